@@ -1,0 +1,73 @@
+# Two entry points: `make run` and `make test`. Both install what is missing first.
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+ROOT := $(abspath .)
+BUILD := $(ROOT)/build
+JOBS ?= $(shell nproc)
+
+APT_PACKAGES := cmake ninja-build g++ pkg-config git \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev \
+  libzip-dev libpng-dev libxml2-dev libbrotli-dev libidn2-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev googletest \
+  nodejs npm python3 openssl curl zip unzip brotli \
+  xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file
+
+# Headless-friendly GTK/WebKit: no session bus, no accessibility bus.
+export GSETTINGS_BACKEND := memory
+export NO_AT_BRIDGE := 1
+
+.PHONY: run test deps apt npm page build build-asan test-cpp test-page test-browser test-gui package clean
+
+run: deps build
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); start it from a desktop session or under xvfb-run."; exit 1; fi
+	exec $(BUILD)/release/lumatrope-zirerir
+
+test: deps build build-asan
+	$(MAKE) --no-print-directory test-cpp test-page test-browser test-gui
+
+deps: apt npm
+
+apt:
+	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+frontend/node_modules/.package-lock.json: frontend/package-lock.json
+	cd frontend && npm ci --no-audit --no-fund
+	touch $@
+
+npm: frontend/node_modules/.package-lock.json
+
+page: npm
+	cd frontend && npm run build --silent
+
+build: page
+	cmake -S backend -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+build-asan: page
+	cmake -S backend -B $(BUILD)/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRERIR_SANITIZE=ON -DZIRERIR_GUI=OFF >/dev/null
+	cmake --build $(BUILD)/asan -j $(JOBS)
+
+test-cpp:
+	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS) -LE gui
+	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE gui
+
+test-page:
+	cd frontend && npx vitest run
+
+test-browser:
+	cd frontend && ZIRERIR_BUILD=$(BUILD)/release node --test --test-concurrency=1 tests/browser/
+
+# Tests of the real window, under a virtual display the Makefile starts.
+test-gui:
+	cd $(BUILD)/release && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -L gui
+
+package: deps build
+	cd $(BUILD)/release && cpack -G DEB
+
+clean:
+	rm -rf $(BUILD) frontend/dist

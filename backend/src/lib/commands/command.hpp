@@ -1,0 +1,103 @@
+#pragma once
+// The command surface: one table of named commands, each reading its arguments from the
+// page's JSON object and answering exactly once with a JSON value or an English message.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/commands/app_handle.hpp"
+#include "lib/core/result.hpp"
+
+namespace zr {
+
+using Json = nlohmann::json;                // arguments: keys sorted, as the readers expect
+using OrderedJson = nlohmann::ordered_json;  // answers: keys in declaration order
+using Bytes = std::vector<std::uint8_t>;
+using Answer = Result<OrderedJson>;
+
+// Process-wide seams handed to every command.
+struct Runtime {
+    std::filesystem::path settings_dir;
+    std::function<std::int64_t()> now_ns;  // wall clock, nanoseconds since 1970-01-01 UTC
+    // Runs a task command off the event loop; the pool may grow while tasks block.
+    std::function<void(std::function<void()>)> spawn_task;
+};
+
+struct CommandCall {
+    std::string name;
+    std::variant<Json, Bytes> args;  // the page sends JSON; raw bytes are refused per key
+    AppHandle* app = nullptr;
+    std::function<void(Answer)> respond;  // one-shot
+};
+
+// What a handler sees: the arguments, the application and the seams.
+class CommandArgs {
+public:
+    CommandArgs(const CommandCall& call, const Runtime& rt) : call_(call), rt_(rt) {}
+    const std::string& command() const { return call_.name; }
+    AppHandle& app() const { return *call_.app; }
+    const Runtime& runtime() const { return rt_; }
+
+    // The member under key, with the exact framing of an argument failure.
+    Result<const Json*> value(std::string_view key) const;
+    Result<std::string> text(std::string_view key) const;
+    // Reads a record with reader(json) -> Result<T>; the reader's message becomes the cause.
+    template <class T, class Reader>
+    Result<T> record(std::string_view key, Reader&& reader) const {
+        auto v = value(key);
+        if (!v) return std::move(v).take_error();
+        Result<T> r = reader(**v);
+        if (!r) return Error{frame(key, r.error())};
+        return r;
+    }
+    std::string frame(std::string_view key, std::string_view cause) const;
+
+private:
+    const CommandCall& call_;
+    const Runtime& rt_;
+};
+
+enum class CommandThread { Loop, Task };
+using CommandHandler = std::function<Answer(const CommandArgs&)>;
+
+class CommandTable {
+public:
+    void add(std::string name, CommandThread thread, CommandHandler handler);
+    struct Entry {
+        CommandThread thread;
+        CommandHandler handler;
+    };
+    const Entry* find(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+// The words in which a JSON value names itself in reader messages ("integer `5`", "null").
+std::string describe_json(const Json& v);
+
+// Every command of the program.
+const CommandTable& command_table();
+
+// Handles one call: false when the name is not a command (the shell then answers
+// "Command {} not found"); otherwise exactly one answer through call.respond.
+bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& table = command_table());
+
+// Each subsystem registers its own commands.
+void register_shell_commands(CommandTable& t);     // settings, lists, versions, window, open_url, serial
+void register_project_commands(CommandTable& t);   // project files and image pickers
+void register_compiler_commands(CommandTable& t);  // compile_design
+void register_player_commands(CommandTable& t);    // upload_to_player, test_connection
+void register_online_commands(CommandTable& t);    // feeds, framing, probe, updates
+void register_feedback_commands(CommandTable& t);  // send_feedback
+
+}  // namespace zr

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "lib/commands/command.hpp"
+
+namespace zr {
+namespace {
+
+struct Answered {
+    int count = 0;
+    std::optional<Answer> answer;
+};
+
+CommandCall make_call(std::string name, Json args, Answered& out) {
+    CommandCall c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.respond = [&out](Answer a) {
+        ++out.count;
+        out.answer.emplace(std::move(a));
+    };
+    return c;
+}
+
+CommandTable echo_table() {
+    CommandTable t;
+    t.add("echo", CommandThread::Loop, [](const CommandArgs& a) -> Answer {
+        auto s = a.text("url");
+        if (!s) return std::move(s).take_error();
+        return OrderedJson(*s);
+    });
+    t.add("bad_utf8", CommandThread::Loop, [](const CommandArgs&) -> Answer { return OrderedJson(std::string("\xff")); });
+    t.add("throws", CommandThread::Loop, [](const CommandArgs&) -> Answer { throw std::runtime_error("boom"); });
+    return t;
+}
+
+TEST(Dispatch, NamesMatchWholeAndExactly) {
+    Runtime rt;
+    auto t = echo_table();
+    for (const char* name : {"Echo", " echo", "echo ", "ech", "echoo"}) {
+        Answered out;
+        EXPECT_FALSE(dispatch_command(make_call(name, Json::object(), out), rt, t)) << name;
+        EXPECT_EQ(out.count, 0);
+    }
+}
+
+TEST(Dispatch, ArgumentFailuresAreFramed) {
+    Runtime rt;
+    auto t = echo_table();
+    struct Case {
+        Json args;
+        std::string message;
+    } cases[] = {
+        {Json::object(), "invalid args `url` for command `echo`: command echo missing required key url"},
+        {Json::array({"x"}), "invalid args `url` for command `echo`: command echo missing required key url"},
+        {Json{{"url", nullptr}}, "invalid args `url` for command `echo`: invalid type: null, expected a string"},
+        {Json{{"url", 5}}, "invalid args `url` for command `echo`: invalid type: integer `5`, expected a string"},
+        {Json{{"url", -5}}, "invalid args `url` for command `echo`: invalid type: integer `-5`, expected a string"},
+        {Json{{"url", 1920.0}}, "invalid args `url` for command `echo`: invalid type: floating point `1920.0`, expected a string"},
+        {Json{{"url", true}}, "invalid args `url` for command `echo`: invalid type: boolean `true`, expected a string"},
+        {Json{{"url", Json::array()}}, "invalid args `url` for command `echo`: invalid type: sequence, expected a string"},
+        {Json{{"url", Json::object()}}, "invalid args `url` for command `echo`: invalid type: map, expected a string"},
+    };
+    for (const auto& c : cases) {
+        Answered out;
+        ASSERT_TRUE(dispatch_command(make_call("echo", c.args, out), rt, t));
+        ASSERT_EQ(out.count, 1);
+        ASSERT_FALSE(out.answer->ok());
+        EXPECT_EQ(out.answer->error(), c.message) << c.args.dump();
+    }
+}
+
+TEST(Dispatch, BytesPayloadIsRefusedPerKey) {
+    Runtime rt;
+    auto t = echo_table();
+    Answered out;
+    CommandCall c = make_call("echo", Json::object(), out);
+    c.args = Bytes{1, 2, 3};
+    ASSERT_TRUE(dispatch_command(std::move(c), rt, t));
+    EXPECT_EQ(out.answer->error(),
+              "invalid args `url` for command `echo`: command echo expected a value for key url but the IPC call used a bytes payload");
+}
+
+TEST(Dispatch, AnswersExactlyOnceEvenWhenTheHandlerFails) {
+    Runtime rt;
+    auto t = echo_table();
+    for (const char* name : {"bad_utf8", "throws"}) {
+        Answered out;
+        ASSERT_TRUE(dispatch_command(make_call(name, Json::object(), out), rt, t));
+        EXPECT_EQ(out.count, 1);
+        EXPECT_FALSE(out.answer->ok());
+    }
+    Answered ok;
+    dispatch_command(make_call("echo", Json{{"url", "x"}, {"app", 1}, {"extra", 2}}, ok), rt, t);
+    EXPECT_EQ(ok.answer->value(), OrderedJson("x"));
+}
+
+TEST(Dispatch, TaskCommandsRunThroughTheSpawner) {
+    std::vector<std::function<void()>> queued;
+    Runtime rt;
+    rt.spawn_task = [&](std::function<void()> f) { queued.push_back(std::move(f)); };
+    CommandTable t;
+    t.add("task", CommandThread::Task, [](const CommandArgs&) -> Answer { return OrderedJson(nullptr); });
+    Answered out;
+    ASSERT_TRUE(dispatch_command(make_call("task", Json::object(), out), rt, t));
+    EXPECT_EQ(out.count, 0);
+    ASSERT_EQ(queued.size(), 1u);
+    queued[0]();
+    EXPECT_EQ(out.count, 1);
+}
+
+}  // namespace
+}  // namespace zr
