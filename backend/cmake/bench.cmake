@@ -1,0 +1,10 @@
+# One benchmark program per file in bench/ (Google Benchmark).
+find_package(benchmark REQUIRED)
+file(GLOB ZIRERIR_BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
+foreach(src ${ZIRERIR_BENCH_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_include_directories(${name} PRIVATE tests)
+  target_compile_options(${name} PRIVATE ${ZIRERIR_WARNINGS})
+  target_link_libraries(${name} PRIVATE zirerir_core benchmark::benchmark)
+endforeach()
