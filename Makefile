@@ -9,7 +9,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev \
   libzip-dev libpng-dev libxml2-dev libbrotli-dev libidn2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev googletest \
-  nodejs npm python3 openssl curl zip unzip brotli \
+  python3 openssl curl zip unzip brotli \
   xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file
 
 # Headless-friendly GTK/WebKit: no session bus, no accessibility bus.
@@ -30,6 +30,7 @@ deps: apt npm
 
 apt:
 	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	command -v npm >/dev/null || missing="$$missing nodejs npm"; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
