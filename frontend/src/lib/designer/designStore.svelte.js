@@ -1,0 +1,497 @@
+// The one layout the page edits, with its project path, its selection and the operator's
+// limits. Every edit replaces the changed element and its list only, so untouched rectangles
+// (and their previews) keep their identity.
+
+export const MIN_SIZE = 20;
+const TOUCH_DELAY_MS = 400;
+const FONT_SIZES = ['extraSmall', 'small', 'medium', 'large', 'extraLarge'];
+const PICTURE_LOCATIONS = ['none', 'left', 'top', 'right', 'background'];
+const ASPECT_LOCKS = ['4:3', '16:9', '21:9', 'free'];
+const RATIOS = { '4:3': 4 / 3, '16:9': 16 / 9, '21:9': 21 / 9 };
+
+const DEFAULT_RESOLUTIONS = [
+  { width: 1920, height: 1080 },
+  { width: 3840, height: 2160 },
+];
+const DEFAULT_FREQUENCIES = ['25p', '30p', '50p', '60p'];
+
+// Wired by the page shell: the translation of a key and the settings cache's update.
+const hooks = {
+  translate: (key) => (key === 'design.newProjectName' ? 'New Project' : key),
+  updateSettings: (_partial) => {},
+  invoke: null,
+};
+
+export function configureDesignStore(next) {
+  Object.assign(hooks, next);
+}
+
+function uuid() {
+  return globalThis.crypto.randomUUID();
+}
+
+// Nearest integer, halves up.
+export function roundHalfUp(v) {
+  return Math.floor(v + 0.5);
+}
+
+function clamp(v, lo, hi) {
+  return Math.min(Math.max(v, lo), Math.max(hi, lo));
+}
+
+const isText = (v) => typeof v === 'string';
+const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+
+export function aspectRatioValue(lock) {
+  return RATIOS[lock];
+}
+
+export function placeNewRect(W, H, fraction, index) {
+  const width = Math.max(MIN_SIZE, roundHalfUp(W * fraction));
+  const height = Math.max(MIN_SIZE, roundHalfUp(H * fraction));
+  const shift = index * 24;
+  return {
+    x: clamp(roundHalfUp((W - width) / 2) + shift, 0, Math.max(0, W - width)),
+    y: clamp(roundHalfUp((H - height) / 2) + shift, 0, Math.max(0, H - height)),
+    width,
+    height,
+  };
+}
+
+export function defaultOverlayRect(W, H) {
+  return placeNewRect(W, H, 0.25, 0);
+}
+
+export function clampToCanvas(rect, W, H) {
+  const width = Math.max(MIN_SIZE, Math.min(rect.width, W));
+  const height = Math.max(MIN_SIZE, Math.min(rect.height, H));
+  return {
+    ...rect,
+    width,
+    height,
+    x: clamp(rect.x, 0, Math.max(0, W - width)),
+    y: clamp(rect.y, 0, Math.max(0, H - height)),
+  };
+}
+
+export function fileBaseName(path) {
+  const name = String(path).split(/[\\/]/).pop();
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
+function initialBackground() {
+  return { kind: 'color', color: '#000000', imagePath: '', mode: 3, htmlUrl: '' };
+}
+
+function initialOverlay(W, H) {
+  return { kind: 'image', imagePath: '', htmlUrl: '', ...defaultOverlayRect(W, H) };
+}
+
+export function createDefaultDesign(name = hooks.translate('design.newProjectName')) {
+  return {
+    id: 'd-' + uuid(),
+    name,
+    targetWidth: 1920,
+    targetHeight: 1080,
+    rotationDirection: '90',
+    frameRate: '60p',
+    background: initialBackground(),
+    overlay: initialOverlay(1920, 1080),
+    layoutMode: 'neither',
+    widgets: [],
+    videos: [],
+  };
+}
+
+const ROUNDED_KEYS = ['x', 'y', 'width', 'height', 'intervalSeconds', 'bottomMarginPx'];
+
+function roundChange(change) {
+  const out = { ...change };
+  for (const k of ROUNDED_KEYS) if (isFiniteNumber(out[k])) out[k] = roundHalfUp(out[k]);
+  return out;
+}
+
+function normalizeRect(src) {
+  return {
+    x: isFiniteNumber(src?.x) ? src.x : 0,
+    y: isFiniteNumber(src?.y) ? src.y : 0,
+    width: isFiniteNumber(src?.width) ? Math.max(MIN_SIZE, src.width) : MIN_SIZE,
+    height: isFiniteNumber(src?.height) ? Math.max(MIN_SIZE, src.height) : MIN_SIZE,
+  };
+}
+
+function normalizeWidget(w) {
+  const src = w && typeof w === 'object' ? w : {};
+  return {
+    id: isText(src.id) && src.id !== '' ? src.id : 'w-' + uuid(),
+    kind: src.kind === 'rss' ? 'rss' : 'html',
+    ...normalizeRect(src),
+    url: isText(src.url) ? src.url : '',
+    previewContent: src.previewContent === true,
+    suppressPopups: src.suppressPopups === true,
+    autoReload: src.autoReload === true,
+    titleFontSize: FONT_SIZES.includes(src.titleFontSize) ? src.titleFontSize : 'medium',
+    leadFontSize: FONT_SIZES.includes(src.leadFontSize) ? src.leadFontSize : 'medium',
+    intervalSeconds: isFiniteNumber(src.intervalSeconds) ? Math.max(1, roundHalfUp(src.intervalSeconds)) : 8,
+    pictureLocation: PICTURE_LOCATIONS.includes(src.pictureLocation) ? src.pictureLocation : 'top',
+    bottomMarginPx: isFiniteNumber(src.bottomMarginPx) ? Math.max(-1, roundHalfUp(src.bottomMarginPx)) : 0,
+  };
+}
+
+function normalizeVideo(v) {
+  const src = v && typeof v === 'object' ? v : {};
+  return {
+    id: isText(src.id) && src.id !== '' ? src.id : 'v-' + uuid(),
+    ...normalizeRect(src),
+    sourceUrl: isText(src.sourceUrl) ? src.sourceUrl : '',
+    aspectRatio: ASPECT_LOCKS.includes(src.aspectRatio) ? src.aspectRatio : 'free',
+    previewContent: src.previewContent === true,
+  };
+}
+
+// Makes a design from a project file safe to edit; the name is replaced by the caller.
+export function normalizeDesign(input, maxVideoPlayer) {
+  const d = input && typeof input === 'object' ? input : {};
+  const targetWidth = isFiniteNumber(d.targetWidth) && d.targetWidth > 0 ? d.targetWidth : 1920;
+  const targetHeight = isFiniteNumber(d.targetHeight) && d.targetHeight > 0 ? d.targetHeight : 1080;
+  const bg = d.background && typeof d.background === 'object' ? d.background : {};
+  const ov = d.overlay && typeof d.overlay === 'object' ? d.overlay : {};
+  const ovRectOk = ['x', 'y', 'width', 'height'].every((k) => isFiniteNumber(ov[k]));
+  const ovRect = ovRectOk
+    ? { x: ov.x, y: ov.y, width: Math.max(MIN_SIZE, ov.width), height: Math.max(MIN_SIZE, ov.height) }
+    : defaultOverlayRect(targetWidth, targetHeight);
+  return {
+    id: isText(d.id) && d.id !== '' ? d.id : 'd-' + uuid(),
+    name: isText(d.name) ? d.name : '',
+    targetWidth,
+    targetHeight,
+    rotationDirection: d.rotationDirection === '270' ? '270' : '90',
+    frameRate: isText(d.frameRate) && d.frameRate.trim() !== '' ? d.frameRate : '60p',
+    background: {
+      kind: bg.kind === 'image' || bg.kind === 'html' ? bg.kind : 'color',
+      color: isText(bg.color) ? bg.color : '#000000',
+      imagePath: isText(bg.imagePath) ? bg.imagePath : '',
+      mode: [0, 1, 2, 3].includes(bg.mode) ? bg.mode : 3,
+      htmlUrl: isText(bg.htmlUrl) ? bg.htmlUrl : '',
+    },
+    overlay: {
+      kind: ov.kind === 'html' ? 'html' : 'image',
+      imagePath: isText(ov.imagePath) ? ov.imagePath : '',
+      htmlUrl: isText(ov.htmlUrl) ? ov.htmlUrl : '',
+      ...ovRect,
+    },
+    layoutMode: d.layoutMode === 'overlay' || d.layoutMode === 'neither' ? d.layoutMode : 'background',
+    widgets: Array.isArray(d.widgets) ? d.widgets.map(normalizeWidget) : [],
+    videos: Array.isArray(d.videos) ? d.videos.slice(0, Math.max(1, maxVideoPlayer)).map(normalizeVideo) : [],
+  };
+}
+
+const WIDGET_KEYS = ['id', 'kind', 'x', 'y', 'width', 'height', 'url', 'previewContent', 'suppressPopups', 'autoReload',
+  'titleFontSize', 'leadFontSize', 'intervalSeconds', 'pictureLocation', 'bottomMarginPx'];
+const VIDEO_KEYS = ['id', 'x', 'y', 'width', 'height', 'sourceUrl', 'aspectRatio', 'previewContent'];
+const BACKGROUND_KEYS = ['kind', 'color', 'imagePath', 'mode', 'htmlUrl'];
+const OVERLAY_KEYS = ['kind', 'imagePath', 'htmlUrl', 'x', 'y', 'width', 'height'];
+
+function pick(obj, keys) {
+  const out = {};
+  for (const k of keys) out[k] = obj[k];
+  return out;
+}
+
+export function serializeDesignValue(d) {
+  return {
+    id: d.id,
+    name: d.name,
+    targetWidth: d.targetWidth,
+    targetHeight: d.targetHeight,
+    rotationDirection: d.rotationDirection,
+    frameRate: d.frameRate,
+    background: pick(d.background, BACKGROUND_KEYS),
+    overlay: pick(d.overlay, OVERLAY_KEYS),
+    layoutMode: d.layoutMode,
+    widgets: d.widgets.map((w) => pick(w, WIDGET_KEYS)),
+    videos: d.videos.map((v) => pick(v, VIDEO_KEYS)),
+  };
+}
+
+class DesignState {
+  design = $state.raw(createDefaultDesign());
+  projectPath = $state.raw({ path: null, lastKnownPath: null });
+  selection = $state.raw(null);
+  appConfig = $state.raw({
+    resolutions: DEFAULT_RESOLUTIONS,
+    frequencies: DEFAULT_FREQUENCIES,
+    maxVideoPlayer: 2,
+  });
+  #timer = null;
+
+  touch() {
+    clearTimeout(this.#timer);
+    this.#timer = setTimeout(() => {
+      this.#timer = null;
+      hooks.updateSettings({ projectFilePath: this.projectPath.lastKnownPath });
+    }, TOUCH_DELAY_MS);
+  }
+
+  #set(change) {
+    this.design = { ...this.design, ...change };
+  }
+
+  async loadAppConfig() {
+    if (!hooks.invoke) return;
+    let answers;
+    try {
+      answers = await Promise.all([
+        hooks.invoke('load_resolutions'),
+        hooks.invoke('load_frequencies'),
+        hooks.invoke('load_max_video_player'),
+      ]);
+    } catch {
+      return;
+    }
+    const [resolutions, frequencies, max] = answers;
+    this.appConfig = {
+      resolutions: Array.isArray(resolutions) && resolutions.length > 0 ? resolutions : DEFAULT_RESOLUTIONS,
+      frequencies: Array.isArray(frequencies) && frequencies.length > 0 ? frequencies : DEFAULT_FREQUENCIES,
+      maxVideoPlayer: isFiniteNumber(max) && max >= 1 ? max : 2,
+    };
+  }
+
+  initDesignSession(settings) {
+    this.#set({ name: hooks.translate('design.newProjectName') });
+    const p = settings?.projectFilePath;
+    this.projectPath = { ...this.projectPath, lastKnownPath: isText(p) && p !== '' ? p : null };
+  }
+
+  serializeDesign() {
+    return serializeDesignValue(this.design);
+  }
+
+  applyLoadedProject(design, path) {
+    this.design = { ...normalizeDesign(design, this.appConfig.maxVideoPlayer), name: fileBaseName(path) };
+    this.selection = null;
+    this.projectPath = { path, lastKnownPath: path };
+    this.touch();
+  }
+
+  applySavedPath(path) {
+    this.#set({ name: fileBaseName(path) });
+    this.projectPath = { path, lastKnownPath: path };
+    this.touch();
+  }
+
+  clearCanvas() {
+    this.#set({ widgets: [], videos: [], name: hooks.translate('design.newProjectName') });
+    this.selection = null;
+    this.projectPath = { ...this.projectPath, path: null };
+    this.touch();
+  }
+
+  addWidget(kind = 'html') {
+    const d = this.design;
+    const id = 'w-' + uuid();
+    const widget = {
+      id,
+      kind: kind === 'rss' ? 'rss' : 'html',
+      ...placeNewRect(d.targetWidth, d.targetHeight, 0.25, d.widgets.length),
+      url: '',
+      previewContent: false,
+      suppressPopups: false,
+      autoReload: false,
+      titleFontSize: 'medium',
+      leadFontSize: 'medium',
+      intervalSeconds: 8,
+      pictureLocation: 'top',
+      bottomMarginPx: 0,
+    };
+    this.#set({ widgets: [...d.widgets, widget] });
+    this.selection = { kind: 'widget', id };
+    this.touch();
+    return id;
+  }
+
+  addVideo() {
+    const d = this.design;
+    if (d.videos.length >= this.appConfig.maxVideoPlayer) return null;
+    const id = 'v-' + uuid();
+    const video = {
+      id,
+      ...placeNewRect(d.targetWidth, d.targetHeight, 0.4, d.videos.length),
+      sourceUrl: '',
+      aspectRatio: 'free',
+      previewContent: false,
+    };
+    this.#set({ videos: [...d.videos, video] });
+    this.selection = { kind: 'video', id };
+    this.touch();
+    return id;
+  }
+
+  #updateIn(listKey, id, change) {
+    const d = this.design;
+    const list = d[listKey];
+    const i = list.findIndex((e) => e.id === id);
+    if (i >= 0) {
+      const next = clampToCanvas({ ...list[i], ...roundChange(change) }, d.targetWidth, d.targetHeight);
+      const copy = list.slice();
+      copy[i] = next;
+      this.#set({ [listKey]: copy });
+    }
+    this.touch();
+  }
+
+  updateWidget(id, change) {
+    this.#updateIn('widgets', id, change);
+  }
+
+  updateVideo(id, change) {
+    this.#updateIn('videos', id, change);
+  }
+
+  updateOverlay(change) {
+    const d = this.design;
+    this.#set({ overlay: clampToCanvas({ ...d.overlay, ...roundChange(change) }, d.targetWidth, d.targetHeight) });
+    this.touch();
+  }
+
+  setVideoAspectRatio(id, lock) {
+    const d = this.design;
+    const i = d.videos.findIndex((v) => v.id === id);
+    if (i >= 0) {
+      let next = { ...d.videos[i], aspectRatio: lock };
+      const r = aspectRatioValue(lock);
+      if (r) next = clampToCanvas({ ...next, height: roundHalfUp(next.width / r) }, d.targetWidth, d.targetHeight);
+      const copy = d.videos.slice();
+      copy[i] = next;
+      this.#set({ videos: copy });
+    }
+    this.touch();
+  }
+
+  setVideoWidth(id, width) {
+    const v = this.design.videos.find((e) => e.id === id);
+    if (!v) return;
+    const w = roundHalfUp(width);
+    const r = aspectRatioValue(v.aspectRatio);
+    this.updateVideo(id, r ? { width: w, height: roundHalfUp(w / r) } : { width: w });
+  }
+
+  setVideoHeight(id, height) {
+    const v = this.design.videos.find((e) => e.id === id);
+    if (!v) return;
+    const h = roundHalfUp(height);
+    const r = aspectRatioValue(v.aspectRatio);
+    this.updateVideo(id, r ? { height: h, width: roundHalfUp(h * r) } : { height: h });
+  }
+
+  removeSelected() {
+    const s = this.selection;
+    if (!s || (s.kind !== 'widget' && s.kind !== 'video')) return;
+    const key = s.kind === 'widget' ? 'widgets' : 'videos';
+    this.#set({ [key]: this.design[key].filter((e) => e.id !== s.id) });
+    this.selection = null;
+    this.touch();
+  }
+
+  activateBackground() {
+    this.#set({ layoutMode: 'background' });
+    this.selection = { kind: 'background' };
+    this.touch();
+  }
+
+  activateOverlay() {
+    this.#set({ layoutMode: 'overlay' });
+    this.selection = { kind: 'overlay' };
+    this.touch();
+  }
+
+  removeBackground() {
+    const d = this.design;
+    this.#set({ background: initialBackground(), layoutMode: d.layoutMode === 'background' ? 'neither' : d.layoutMode });
+    this.selection = null;
+    this.touch();
+  }
+
+  removeOverlay() {
+    const d = this.design;
+    this.#set({
+      overlay: initialOverlay(d.targetWidth, d.targetHeight),
+      layoutMode: d.layoutMode === 'overlay' ? 'neither' : d.layoutMode,
+    });
+    this.selection = null;
+    this.touch();
+  }
+
+  setTargetSize(width, height) {
+    if (!isFiniteNumber(width) || !isFiniteNumber(height) || width <= 0 || height <= 0) return;
+    const d = this.design;
+    const sx = width / d.targetWidth;
+    const sy = height / d.targetHeight;
+    const scale = (e) => ({
+      ...e,
+      x: roundHalfUp(e.x * sx),
+      y: roundHalfUp(e.y * sy),
+      width: Math.max(MIN_SIZE, roundHalfUp(e.width * sx)),
+      height: Math.max(MIN_SIZE, roundHalfUp(e.height * sy)),
+    });
+    this.#set({
+      targetWidth: roundHalfUp(width),
+      targetHeight: roundHalfUp(height),
+      widgets: d.widgets.map(scale),
+      videos: d.videos.map(scale),
+      overlay: scale(d.overlay),
+    });
+    this.touch();
+  }
+
+  setRotationDirection(dir) {
+    this.#set({ rotationDirection: dir });
+    this.touch();
+  }
+
+  setFrameRate(rate) {
+    this.#set({ frameRate: rate });
+    this.touch();
+  }
+
+  #background(change) {
+    this.#set({ background: { ...this.design.background, ...change } });
+    this.touch();
+  }
+
+  #overlay(change) {
+    this.#set({ overlay: { ...this.design.overlay, ...change } });
+    this.touch();
+  }
+
+  setBackgroundKind(kind) { this.#background({ kind }); }
+  setBackgroundColor(color) { this.#background({ kind: 'color', color }); }
+  setBackgroundImage(imagePath) { this.#background({ kind: 'image', imagePath }); }
+  clearBackgroundImage() { this.#background({ imagePath: '' }); }
+  setBackgroundMode(mode) { this.#background({ mode }); }
+  setBackgroundHtmlUrl(htmlUrl) { this.#background({ kind: 'html', htmlUrl }); }
+  setOverlayKind(kind) { this.#overlay({ kind }); }
+  setOverlayImage(imagePath) { this.#overlay({ kind: 'image', imagePath }); }
+  clearOverlayImage() { this.#overlay({ imagePath: '' }); }
+  setOverlayHtmlUrl(htmlUrl) { this.#overlay({ kind: 'html', htmlUrl }); }
+
+  selectElement(kind, id) { this.selection = { kind, id }; }
+  selectOverlay() { this.selection = { kind: 'overlay' }; }
+  selectBackground() { this.selection = { kind: 'background' }; }
+  clearSelection() { this.selection = null; }
+
+  elementLabel(kind, id) {
+    const d = this.design;
+    if (kind === 'video') {
+      const i = d.videos.findIndex((v) => v.id === id);
+      return i < 0 ? '' : `video${i + 1}`;
+    }
+    const w = d.widgets.find((e) => e.id === id);
+    if (!w) return '';
+    const sameKind = d.widgets.filter((e) => e.kind === w.kind);
+    return `${w.kind}${sameKind.indexOf(w) + 1}`;
+  }
+}
+
+export const designStore = new DesignState();
