@@ -1,0 +1,145 @@
+// Pointer drags on the canvas: moving and resizing rectangles in design pixels, and the
+// splitter beside the inspector. The math is kept apart from the DOM so it can be tested.
+
+function clamp(v, lo, hi) {
+  return Math.min(Math.max(v, lo), Math.max(hi, lo));
+}
+
+export function movedRect(start, dxScreen, dyScreen, scale, current, bounds) {
+  const dx = dxScreen / scale;
+  const dy = dyScreen / scale;
+  return {
+    x: Math.round(clamp(start.x + dx, 0, Math.max(0, bounds.width - current.width))),
+    y: Math.round(clamp(start.y + dy, 0, Math.max(0, bounds.height - current.height))),
+  };
+}
+
+export function resizedRect(handle, r0, dxScreen, dyScreen, scale, bounds, ratio, min = 20) {
+  const dx = dxScreen / scale;
+  const dy = dyScreen / scale;
+  const W = bounds.width;
+  const H = bounds.height;
+  let { x, y, width, height } = r0;
+  if (handle.includes('w')) {
+    const right = r0.x + r0.width;
+    x = clamp(r0.x + dx, 0, right - min);
+    width = right - x;
+  }
+  if (handle.includes('n')) {
+    const bottom = r0.y + r0.height;
+    y = clamp(r0.y + dy, 0, bottom - min);
+    height = bottom - y;
+  }
+  if (handle.includes('e')) width = clamp(r0.width + dx, min, Math.max(min, W - r0.x));
+  if (handle.includes('s')) height = clamp(r0.height + dy, min, Math.max(min, H - r0.y));
+  if (ratio) {
+    if (handle === 'n' || handle === 's') {
+      width = clamp(Math.round(height * ratio), min, W);
+    } else {
+      height = clamp(Math.round(width / ratio), min, H);
+      if (handle === 'nw' || handle === 'ne') y = clamp(r0.y + r0.height - height, 0, r0.y + r0.height - min);
+    }
+  }
+  return { x: Math.round(x), y: Math.round(y), width: Math.round(width), height: Math.round(height) };
+}
+
+function release(node, id) {
+  try {
+    node.releasePointerCapture(id);
+  } catch {
+    // the capture may already be gone
+  }
+}
+
+function capture(node, id) {
+  try {
+    node.setPointerCapture(id);
+  } catch {
+    // synthetic pointers cannot be captured
+  }
+}
+
+// Shared drag skeleton: begin(e) returns false to ignore the press, move(e) runs per movement.
+function dragAction(node, getParams, { begin, move, stopPropagation }) {
+  let dragging = false;
+  const down = (e) => {
+    if (stopPropagation) e.stopPropagation();
+    if (begin(e, getParams()) === false) return;
+    dragging = true;
+    capture(node, e.pointerId);
+  };
+  const onMove = (e) => {
+    if (dragging) move(e, getParams());
+  };
+  const up = (e) => {
+    if (!dragging) return;
+    dragging = false;
+    release(node, e.pointerId);
+  };
+  node.addEventListener('pointerdown', down);
+  node.addEventListener('pointermove', onMove);
+  node.addEventListener('pointerup', up);
+  node.addEventListener('pointercancel', up);
+  return () => {
+    node.removeEventListener('pointerdown', down);
+    node.removeEventListener('pointermove', onMove);
+    node.removeEventListener('pointerup', up);
+    node.removeEventListener('pointercancel', up);
+  };
+}
+
+// params: { scale, rect, bounds, onChange({x, y}), onStart() }
+export function moveAction(node, initial) {
+  let params = initial;
+  let start = null;
+  const destroy = dragAction(node, () => params, {
+    stopPropagation: true,
+    begin(e, p) {
+      if (!(p.scale > 0)) return false;
+      start = { px: e.clientX, py: e.clientY, x: p.rect.x, y: p.rect.y };
+      p.onStart?.();
+    },
+    move(e, p) {
+      if (!(p.scale > 0)) return;
+      p.onChange(movedRect(start, e.clientX - start.px, e.clientY - start.py, p.scale, p.rect, p.bounds));
+    },
+  });
+  return { update: (next) => (params = next), destroy };
+}
+
+// params: { handle, scale, rect, bounds, ratio, min, onChange({x, y, width, height}), onStart() }
+export function resizeAction(node, initial) {
+  let params = initial;
+  let start = null;
+  const destroy = dragAction(node, () => params, {
+    stopPropagation: true,
+    begin(e, p) {
+      if (!(p.scale > 0)) return false;
+      start = { px: e.clientX, py: e.clientY, rect: { ...p.rect } };
+      p.onStart?.();
+    },
+    move(e, p) {
+      if (!(p.scale > 0)) return;
+      p.onChange(resizedRect(p.handle, start.rect, e.clientX - start.px, e.clientY - start.py, p.scale, p.bounds, p.ratio, p.min ?? 20));
+    },
+  });
+  return { update: (next) => (params = next), destroy };
+}
+
+// params: { get(), set(width), inverted, min, max }
+export function splitterAction(node, initial) {
+  let params = initial;
+  let start = null;
+  const destroy = dragAction(node, () => params, {
+    stopPropagation: false,
+    begin(e, p) {
+      start = { px: e.clientX, width: p.get() };
+    },
+    move(e, p) {
+      const raw = e.clientX - start.px;
+      const offset = p.inverted ? raw : -raw;
+      p.set(clamp(start.width + offset, p.min ?? 200, p.max ?? 800));
+    },
+  });
+  return { update: (next) => (params = next), destroy };
+}

@@ -1,0 +1,53 @@
+import { describe, it, expect } from 'vitest';
+import { movedRect, resizedRect, splitterAction } from '../../src/lib/designer/pointerActions.js';
+
+const canvas = { width: 1920, height: 1080 };
+
+describe('moving', () => {
+  it('converts screen pixels by the scale and stops at the edges', () => {
+    const rect = { x: 100, y: 100, width: 480, height: 270 };
+    expect(movedRect({ x: 100, y: 100 }, 100, 0, 0.5, rect, canvas)).toEqual({ x: 300, y: 100 });
+    expect(movedRect({ x: 100, y: 100 }, 5000, 5000, 0.5, rect, canvas)).toEqual({ x: 1440, y: 810 });
+    expect(movedRect({ x: 100, y: 100 }, -5000, -1, 0.5, rect, canvas)).toEqual({ x: 0, y: 98 });
+  });
+});
+
+describe('resizing', () => {
+  const w = { x: 1400, y: 100, width: 480, height: 270 };
+  const cases = [
+    ['e to the far right', 'e', w, 9999, 0, null, { x: 1400, width: 520 }],
+    ['w to the far right', 'w', w, 9999, 0, null, { x: 1860, width: 20 }],
+    ['n past the bottom', 'n', w, 0, 9999, null, { y: 350, height: 20 }],
+    ['s to the far bottom', 's', w, 0, 9999, null, { y: 100, height: 980 }],
+    ['16:9 s handle', 's', { x: 0, y: 0, width: 768, height: 432 }, 0, 108, 16 / 9, { width: 960, height: 540 }],
+    ['16:9 ne keeps the bottom', 'ne', { x: 0, y: 500, width: 768, height: 432 }, 192, 0, 16 / 9, { width: 960, height: 540, y: 392 }],
+    ['16:9 nw keeps the bottom', 'nw', { x: 500, y: 500, width: 768, height: 432 }, -192, -50, 16 / 9, { x: 308, width: 960, height: 540, y: 392 }],
+  ];
+  for (const [name, handle, r0, dx, dy, ratio, expected] of cases) {
+    it(name, () => {
+      expect(resizedRect(handle, r0, dx, dy, 1, canvas, ratio)).toMatchObject(expected);
+    });
+  }
+  it('works in screen pixels at half scale', () => {
+    expect(resizedRect('se', { x: 0, y: 0, width: 100, height: 100 }, 50, 25, 0.5, canvas, null)).toEqual({ x: 0, y: 0, width: 200, height: 150 });
+  });
+});
+
+describe('splitter', () => {
+  it('widens when dragged left and stays in its range', () => {
+    const node = document.createElement('div');
+    let width = 320;
+    splitterAction(node, { get: () => width, set: (v) => (width = v), min: 260, max: 560 });
+    const ev = (type, x) => Object.assign(new Event(type), { clientX: x, pointerId: 1 });
+    node.dispatchEvent(ev('pointerdown', 500));
+    node.dispatchEvent(ev('pointermove', 450));
+    expect(width).toBe(370);
+    node.dispatchEvent(ev('pointermove', 0));
+    expect(width).toBe(560);
+    node.dispatchEvent(ev('pointermove', 900));
+    expect(width).toBe(260);
+    node.dispatchEvent(ev('pointerup', 900));
+    node.dispatchEvent(ev('pointermove', 500));
+    expect(width).toBe(260);
+  });
+});
