@@ -1,0 +1,179 @@
+#include "config/password_protection.hpp"
+
+#include <memory>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+
+#include "config/text_lines.hpp"
+#include "lib/core/encoding.hpp"
+#include "platform/files.hpp"
+#include "platform/machine_key.hpp"
+
+namespace zr {
+
+namespace {
+
+constexpr std::size_t kSaltSize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+constexpr std::string_view kKeyInfo = "lumatrope-zirerir settings password key v1";
+
+Error crypto_error(const char* what) { return Error{std::string(what) + " failed"}; }
+
+Result<std::string> derive_key(std::string_view machine_id, std::string_view salt) {
+    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), EVP_KDF_free);
+    if (!kdf) return crypto_error("key derivation");
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()), EVP_KDF_CTX_free);
+    if (!ctx) return crypto_error("key derivation");
+    char digest[] = "SHA256";
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<char*>(machine_id.data()), machine_id.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), salt.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(kKeyInfo.data()), kKeyInfo.size()),
+        OSSL_PARAM_construct_end(),
+    };
+    std::string key(32, '\0');
+    if (EVP_KDF_derive(ctx.get(), reinterpret_cast<unsigned char*>(key.data()), key.size(), params) != 1) {
+        return crypto_error("key derivation");
+    }
+    return key;
+}
+
+Result<std::string> read_salt(const std::filesystem::path& dir) {
+    auto salt = platform::read_file(dir / kSaltFileName);
+    if (!salt) return salt;
+    if (salt->size() != kSaltSize) return Error{"password key salt is damaged"};
+    return salt;
+}
+
+// The salt is made once per settings folder; a racing creator's salt wins over ours.
+Result<std::string> read_or_create_salt(const std::filesystem::path& dir) {
+    if (auto salt = read_salt(dir)) return salt;
+    std::error_code ec;
+    if (std::filesystem::exists(dir / kSaltFileName, ec)) return read_salt(dir);
+    std::string fresh(kSaltSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), static_cast<int>(fresh.size())) != 1) {
+        return crypto_error("random salt");
+    }
+    (void)platform::create_file_exclusive(dir / kSaltFileName, fresh, 0600);
+    return read_salt(dir);
+}
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+Result<std::string> seal(std::string_view key, std::string_view plain) {
+    std::string out(kNonceSize + plain.size() + kTagSize, '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+    if (RAND_bytes(nonce, kNonceSize) != 1) return crypto_error("random nonce");
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int len = 0;
+    auto* body = nonce + kNonceSize;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nonce) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), body + len, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, body + plain.size()) != 1) {
+        return crypto_error("encryption");
+    }
+    return out;
+}
+
+std::optional<std::string> open_sealed(std::string_view key, std::string_view sealed) {
+    if (sealed.size() < kNonceSize + kTagSize) return std::nullopt;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
+    const std::size_t body_size = sealed.size() - kNonceSize - kTagSize;
+    const auto* body = nonce + kNonceSize;
+    std::string plain(body_size, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    unsigned char tag[kTagSize];
+    std::copy(body + body_size, body + body_size + kTagSize, tag);
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int len = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nonce) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), out, &len, body, static_cast<int>(body_size)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), out + len, &len) != 1) {
+        return std::nullopt;
+    }
+    return plain;
+}
+
+// Calls f on every settings.players[*].dwsPassword that is a string.
+template <class F>
+void for_each_password(nlohmann::json& settings, F&& f) {
+    if (!settings.is_object()) return;
+    auto players = settings.find("players");
+    if (players == settings.end() || !players->is_array()) return;
+    for (auto& player : *players) {
+        if (!player.is_object()) continue;
+        auto pw = player.find("dwsPassword");
+        if (pw != player.end() && pw->is_string()) f(pw->get_ref<std::string&>());
+    }
+}
+
+}  // namespace
+
+MachineSecret system_machine_secret() {
+    return [] { return platform::read_machine_id(); };
+}
+
+Result<std::string> protect_password(const std::filesystem::path& dir, const MachineSecret& secret,
+                                     std::string_view plain) {
+    auto id = secret();
+    if (!id) return std::move(id).take_error();
+    auto salt = read_or_create_salt(dir);
+    if (!salt) return std::move(salt).take_error();
+    auto key = derive_key(*id, *salt);
+    if (!key) return std::move(key).take_error();
+    auto sealed = seal(*key, plain);
+    if (!sealed) return std::move(sealed).take_error();
+    return std::string(kProtectedPrefix) + base64_encode(*sealed);
+}
+
+std::optional<std::string> unprotect_password(const std::filesystem::path& dir, const MachineSecret& secret,
+                                              std::string_view stored) {
+    if (!stored.starts_with(kProtectedPrefix)) return std::nullopt;
+    auto sealed = base64_decode(stored.substr(kProtectedPrefix.size()));
+    if (!sealed) return std::nullopt;
+    auto id = secret();
+    if (!id) return std::nullopt;
+    auto salt = read_salt(dir);
+    if (!salt) return std::nullopt;
+    auto key = derive_key(*id, *salt);
+    if (!key) return std::nullopt;
+    auto plain = open_sealed(*key, *sealed);
+    if (!plain || !is_valid_utf8(*plain)) return std::nullopt;
+    return plain;
+}
+
+Status protect_passwords(nlohmann::json& settings, const std::filesystem::path& dir, const MachineSecret& secret) {
+    std::optional<Error> failure;
+    for_each_password(settings, [&](std::string& pw) {
+        if (failure || pw.empty()) return;
+        auto p = protect_password(dir, secret, pw);
+        if (!p) {
+            failure = std::move(p).take_error();
+            return;
+        }
+        pw = std::move(*p);
+    });
+    if (failure) return std::move(*failure);
+    return {};
+}
+
+void unprotect_passwords(nlohmann::json& settings, const std::filesystem::path& dir, const MachineSecret& secret) {
+    for_each_password(settings, [&](std::string& pw) {
+        if (!pw.starts_with(kProtectedPrefix)) return;
+        pw = unprotect_password(dir, secret, pw).value_or(std::string());
+    });
+}
+
+}  // namespace zr

@@ -1,0 +1,74 @@
+#include "config/settings_store.hpp"
+
+#include <exception>
+#include <mutex>
+
+#include "config/text_lines.hpp"
+#include "platform/files.hpp"
+
+namespace zr {
+
+namespace {
+
+constexpr int kMaxDepth = 128;
+
+// The stored text as one JSON value; nullopt for anything that does not read.
+std::optional<nlohmann::json> parse_settings(const std::string& text) {
+    if (!is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    bool too_deep = false;
+    auto depth_guard = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth + 1 > kMaxDepth) {
+            too_deep = true;
+        }
+        return true;
+    };
+    nlohmann::json v = nlohmann::json::parse(text, depth_guard, /*allow_exceptions=*/false);
+    if (v.is_discarded() || too_deep) return std::nullopt;
+    return v;
+}
+
+std::mutex& save_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+nlohmann::json load_settings(const std::filesystem::path& dir) { return load_settings(dir, system_machine_secret()); }
+
+nlohmann::json load_settings(const std::filesystem::path& dir, const MachineSecret& secret) {
+    auto text = platform::read_file(dir / "settings.json");
+    if (!text) return nlohmann::json::object();
+    auto value = parse_settings(*text);
+    if (!value) return nlohmann::json::object();
+    unprotect_passwords(*value, dir, secret);
+    return std::move(*value);
+}
+
+Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value) {
+    return save_settings(dir, value, system_machine_secret());
+}
+
+Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value, const MachineSecret& secret) {
+    std::lock_guard lock(save_mutex());
+    if (auto made = platform::make_dirs(dir, 0700); !made) return Error{"create " + dir.string() + ": " + made.error()};
+    nlohmann::json stored = value;
+    ZR_TRY(protect_passwords(stored, dir, secret));
+    std::string text;
+    try {
+        text = stored.dump(2);
+    } catch (const std::exception& e) {
+        return Error{e.what()};
+    }
+    const std::filesystem::path target = dir / "settings.json";
+    const std::filesystem::path tmp = dir / ("settings.json." + platform::process_id() + ".tmp");
+    if (auto err = platform::replace_file(target, tmp, text, 0600)) {
+        if (err->step == platform::ReplaceError::Write) return Error{"write " + tmp.string() + ": " + err->cause};
+        return Error{"rename to " + target.string() + ": " + err->cause};
+    }
+    return {};
+}
+
+}  // namespace zr

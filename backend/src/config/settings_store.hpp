@@ -1,0 +1,23 @@
+#pragma once
+// settings.json: the page's settings object, stored whole, with player passwords protected.
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "config/password_protection.hpp"
+#include "lib/core/result.hpp"
+
+namespace zr {
+
+// The value stored in dir/settings.json with its passwords made plain again; {} when the
+// file is missing, unreadable, not UTF-8 or not JSON. Never fails, writes nothing.
+nlohmann::json load_settings(const std::filesystem::path& dir);
+nlohmann::json load_settings(const std::filesystem::path& dir, const MachineSecret& secret);
+
+// Writes value (any JSON) as two-space pretty JSON, passwords protected, through
+// "settings.json.{pid}.tmp" and a rename. Fails with "create {}: {}", "write {}: {}",
+// "rename to {}: {}", or the cause when a password cannot be protected.
+Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value);
+Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value, const MachineSecret& secret);
+
+}  // namespace zr

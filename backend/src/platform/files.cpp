@@ -1,0 +1,126 @@
+#include "platform/files.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zr::platform {
+
+std::string os_error_text(int code) {
+    char buf[256];
+    // GNU strerror_r may answer a static text instead of filling buf.
+    const char* text = strerror_r(code, buf, sizeof buf);
+    std::string s = text != nullptr ? text : "Unknown error";
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+    return s + " (os error " + std::to_string(code) + ")";
+}
+
+std::string os_error_text(const std::error_code& ec) { return os_error_text(ec.value()); }
+
+namespace {
+
+Error errno_error() { return Error{os_error_text(errno)}; }
+
+int write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int fsync_dir(const std::filesystem::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
+}
+
+// Writes data to a new file path (O_EXCL when exclusive), fsynced; errno or 0.
+int write_new_file(const std::filesystem::path& path, std::string_view data, unsigned mode, bool exclusive) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    if (fd < 0) return errno;
+    int rc = write_all(fd, data);
+    if (rc == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) rc = errno;
+    if (rc == 0 && ::fsync(fd) != 0) rc = errno;
+    if (::close(fd) != 0 && rc == 0) rc = errno;
+    return rc;
+}
+
+}  // namespace
+
+Status make_dirs(const std::filesystem::path& dir, unsigned mode) {
+    if (dir.empty()) return {};
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return Error{os_error_text(EEXIST)};
+    }
+    if (errno != ENOENT) return errno_error();
+    std::filesystem::path parent = dir.parent_path();
+    if (!parent.empty() && parent != dir) ZR_TRY(make_dirs(parent, mode));
+    if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return errno_error();
+    if (::stat(dir.c_str(), &st) != 0) return errno_error();
+    if (!S_ISDIR(st.st_mode)) return Error{os_error_text(EEXIST)};
+    return {};
+}
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno_error();
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return Error{os_error_text(e)};
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<ReplaceError> replace_file(const std::filesystem::path& target, const std::filesystem::path& tmp,
+                                         std::string_view data, unsigned mode) {
+    if (int rc = write_new_file(tmp, data, mode, false); rc != 0) return ReplaceError{ReplaceError::Write, os_error_text(rc)};
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return ReplaceError{ReplaceError::Rename, os_error_text(errno)};
+    // The rename is done; a folder that cannot be synced does not undo it.
+    (void)fsync_dir(target.parent_path());
+    return std::nullopt;
+}
+
+Status create_file_exclusive(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+    // Written under a private name, then linked: readers never see a partial file and an
+    // existing file is never replaced.
+    std::filesystem::path tmp = path;
+    static std::atomic<unsigned> counter{0};
+    tmp += "." + process_id() + "-" + std::to_string(counter.fetch_add(1)) + ".new";
+    if (int rc = write_new_file(tmp, data, mode, false); rc != 0) {
+        ::unlink(tmp.c_str());
+        return Error{os_error_text(rc)};
+    }
+    int rc = ::link(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    ::unlink(tmp.c_str());
+    if (rc != 0) return Error{os_error_text(rc)};
+    (void)fsync_dir(path.parent_path());
+    return {};
+}
+
+std::string process_id() { return std::to_string(static_cast<long long>(::getpid())); }
+
+}  // namespace zr::platform

@@ -1,0 +1,196 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "config/settings_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zr {
+namespace {
+
+using nlohmann::json;
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::filesystem::path& p, const std::string& data) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+MachineSecret secret_of(std::string id) {
+    return [id] { return Result<std::string>(id); };
+}
+
+std::string pid_tmp() { return "settings.json." + std::to_string(::getpid()) + ".tmp"; }
+
+TEST(SettingsStore, SavesPrettySortedTextAndReadsItBack) {
+    test::TempDir tmp;
+    auto dir = tmp / "a" / "b";
+    json value = json::parse(R"({"b":1,"a":{},"list":[],"text":"gr\u00fc\u00df"})");
+    ASSERT_TRUE(save_settings(dir, value, secret_of("m1")).ok());
+    EXPECT_EQ(slurp(dir / "settings.json"),
+              "{\n  \"a\": {},\n  \"b\": 1,\n  \"list\": [],\n  \"text\": \"gr\xc3\xbc\xc3\x9f\"\n}");
+    EXPECT_EQ(load_settings(dir, secret_of("m1")), value);
+    EXPECT_FALSE(std::filesystem::exists(dir / pid_tmp()));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((dir / "settings.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(SettingsStore, LoadFallsBackToAnEmptyObject) {
+    std::string deep_ok(128, '['), deep_bad(129, '[');
+    deep_ok += std::string(128, ']');
+    deep_bad += std::string(129, ']');
+    struct Case {
+        const char* name;
+        std::string text;
+        json expected;
+    } cases[] = {
+        {"array", "[1,2]", json::array({1, 2})},
+        {"string", "\"x\"", json("x")},
+        {"trailing white space", "{\"a\":1} \t\r\n", json{{"a", 1}}},
+        {"byte-order mark", "\xEF\xBB\xBF{\"a\":1}", json::object()},
+        {"invalid JSON", "{\"a\":", json::object()},
+        {"trailing text", "{\"a\":1} x", json::object()},
+        {"two values", "{} {}", json::object()},
+        {"invalid UTF-8", "{\"a\":\"\xff\"}", json::object()},
+        {"empty", "", json::object()},
+        {"nested 128 deep", deep_ok, json::parse(deep_ok)},
+        {"nested 129 deep", deep_bad, json::object()},
+        {"comment", "{} // c", json::object()},
+    };
+    for (const auto& c : cases) {
+        test::TempDir tmp;
+        spit(tmp / "settings.json", c.text);
+        EXPECT_EQ(load_settings(tmp.path(), secret_of("m")), c.expected) << c.name;
+    }
+    test::TempDir tmp;
+    EXPECT_EQ(load_settings(tmp / "missing", secret_of("m")), json::object());
+    EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
+}
+
+TEST(SettingsStore, PlayerPasswordsAreProtectedOnDisk) {
+    test::TempDir tmp;
+    json value = {
+        {"players",
+         {{{"id", "player-1"}, {"dwsPassword", "s3cret"}},
+          {{"id", "player-2"}, {"dwsPassword", ""}},
+          {{"id", "player-3"}, {"dwsPassword", "dpapi:looks-protected"}},
+          {{"id", "player-4"}, {"dwsPassword", 7}},
+          "not a player"}},
+        {"dwsPassword", "top level is not a place"},
+        {"other", {{"dwsPassword", "nor is this"}}},
+    };
+    const json original = value;
+    ASSERT_TRUE(save_settings(tmp.path(), value, secret_of("machine-a")).ok());
+    EXPECT_EQ(value, original);
+
+    json on_disk = json::parse(slurp(tmp / "settings.json"));
+    const auto& players = on_disk["players"];
+    for (int i : {0, 2}) {
+        std::string stored = players[i]["dwsPassword"];
+        EXPECT_TRUE(stored.starts_with("dpapi:")) << stored;
+        EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+    }
+    EXPECT_NE(players[0]["dwsPassword"], players[2]["dwsPassword"]);
+    EXPECT_EQ(players[1]["dwsPassword"], "");
+    EXPECT_EQ(players[3]["dwsPassword"], 7);
+    EXPECT_EQ(on_disk["dwsPassword"], original["dwsPassword"]);
+    EXPECT_EQ(on_disk["other"], original["other"]);
+
+    EXPECT_EQ(load_settings(tmp.path(), secret_of("machine-a")), original);
+
+    // Another machine cannot read them back: the passwords come back empty.
+    json elsewhere = load_settings(tmp.path(), secret_of("machine-b"));
+    EXPECT_EQ(elsewhere["players"][0]["dwsPassword"], "");
+    EXPECT_EQ(elsewhere["players"][2]["dwsPassword"], "");
+    EXPECT_EQ(elsewhere["players"][0]["id"], "player-1");
+}
+
+TEST(SettingsStore, StoredPasswordFormsReadAsExpected) {
+    test::TempDir tmp;
+    ASSERT_TRUE(save_settings(tmp.path(), json{{"players", {{{"dwsPassword", "pw"}}}}}, secret_of("m")).ok());
+    std::string good = json::parse(slurp(tmp / "settings.json"))["players"][0]["dwsPassword"];
+    std::string flipped = good;
+    flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+    struct Case {
+        std::string stored;
+        std::string answered;
+    } cases[] = {
+        {good, "pw"},
+        {"plain-from-older-file", "plain-from-older-file"},
+        {"", ""},
+        {"dpapi:", ""},
+        {"dpapi:not base64!", ""},
+        {"dpapi:AAAA", ""},
+        {flipped, ""},
+    };
+    for (const auto& c : cases) {
+        spit(tmp / "settings.json", json{{"players", {{{"dwsPassword", c.stored}}}}}.dump());
+        EXPECT_EQ(load_settings(tmp.path(), secret_of("m"))["players"][0]["dwsPassword"], c.answered) << c.stored;
+    }
+    // Without the salt file nothing reads back.
+    spit(tmp / "settings.json", json{{"players", {{{"dwsPassword", good}}}}}.dump());
+    std::filesystem::remove(tmp / std::string(kSaltFileName));
+    EXPECT_EQ(load_settings(tmp.path(), secret_of("m"))["players"][0]["dwsPassword"], "");
+}
+
+TEST(SettingsStore, FailuresNameTheStepAndKeepThePreviousFile) {
+    const std::string kNotDir = "Not a directory (os error 20)";
+    const std::string kIsDir = "Is a directory (os error 21)";
+    {
+        test::TempDir tmp;
+        spit(tmp / "file", "x");
+        auto under_file = tmp / "file" / "sub";
+        auto s = save_settings(under_file, json::object(), secret_of("m"));
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), "create " + under_file.string() + ": " + kNotDir);
+        auto on_file = save_settings(tmp / "file", json::object(), secret_of("m"));
+        ASSERT_FALSE(on_file.ok());
+        EXPECT_EQ(on_file.error(), "create " + (tmp / "file").string() + ": File exists (os error 17)");
+    }
+    {
+        test::TempDir tmp;
+        spit(tmp / "settings.json", "{\"old\":1}");
+        std::filesystem::create_directories(tmp / pid_tmp() / "x");
+        auto s = save_settings(tmp.path(), json{{"new", 1}}, secret_of("m"));
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), "write " + (tmp / pid_tmp()).string() + ": " + kIsDir);
+        EXPECT_EQ(slurp(tmp / "settings.json"), "{\"old\":1}");
+    }
+    {
+        test::TempDir tmp;
+        std::filesystem::create_directories(tmp / "settings.json" / "x");
+        auto s = save_settings(tmp.path(), json{{"new", 1}}, secret_of("m"));
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), "rename to " + (tmp / "settings.json").string() + ": " + kIsDir);
+        EXPECT_TRUE(std::filesystem::is_directory(tmp / "settings.json" / "x"));
+    }
+    {
+        test::TempDir tmp;
+        spit(tmp / "settings.json", "{\"old\":1}");
+        MachineSecret unreadable = [] { return Result<std::string>(Error{"No such file or directory (os error 2)"}); };
+        auto s = save_settings(tmp.path(), json{{"players", {{{"dwsPassword", "pw"}}}}}, unreadable);
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), "No such file or directory (os error 2)");
+        EXPECT_EQ(slurp(tmp / "settings.json"), "{\"old\":1}");
+        EXPECT_FALSE(std::filesystem::exists(tmp / pid_tmp()));
+        // Without a password to protect the machine secret is not needed.
+        EXPECT_TRUE(save_settings(tmp.path(), json{{"players", {{{"dwsPassword", ""}}}}}, unreadable).ok());
+    }
+}
+
+}  // namespace
+}  // namespace zr
