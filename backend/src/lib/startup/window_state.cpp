@@ -1,0 +1,98 @@
+#include "lib/startup/window_state.hpp"
+
+#include <cstdlib>
+#include <random>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace zr {
+
+namespace {
+
+std::optional<int> int_member(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end() || !it->is_number_integer()) return std::nullopt;
+    auto v = it->get<long long>();
+    if (v < -1000000 || v > 1000000) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+bool bool_member(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::filesystem::path window_state_folder(const std::string& identifier) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / identifier;
+    const char* home = std::getenv("HOME");
+    std::filesystem::path base = (home != nullptr && *home != '\0') ? home : "/tmp";
+    return base / ".config" / identifier;
+}
+
+std::map<std::string, WindowState> read_window_states(const std::filesystem::path& file) {
+    std::map<std::string, WindowState> out;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return out;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!doc.is_object()) return out;
+    for (const auto& [label, v] : doc.items()) {
+        if (!v.is_object()) continue;
+        auto w = int_member(v, "width");
+        auto h = int_member(v, "height");
+        if (!w || !h || *w <= 0 || *h <= 0) continue;
+        WindowState s;
+        s.width = *w;
+        s.height = *h;
+        auto x = int_member(v, "x");
+        auto y = int_member(v, "y");
+        if (x && y) {
+            s.x = x;
+            s.y = y;
+        }
+        s.maximized = bool_member(v, "maximized");
+        s.fullscreen = bool_member(v, "fullscreen");
+        out.emplace(label, s);
+    }
+    return out;
+}
+
+Status write_window_states(const std::filesystem::path& file, const std::map<std::string, WindowState>& states) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    for (const auto& [label, s] : states) {
+        nlohmann::ordered_json v;
+        v["width"] = s.width;
+        v["height"] = s.height;
+        if (s.x && s.y) {
+            v["x"] = *s.x;
+            v["y"] = *s.y;
+        }
+        v["maximized"] = s.maximized;
+        v["fullscreen"] = s.fullscreen;
+        doc[label] = std::move(v);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return fail("create " + file.parent_path().string() + ": " + ec.message());
+    const std::filesystem::path tmp = file.string() + "." + std::to_string(std::random_device{}()) + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << doc.dump(2) << '\n';
+        out.flush();
+        if (!out) return fail("write " + tmp.string());
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return fail("rename to " + file.string() + ": " + ec.message());
+    }
+    return {};
+}
+
+}  // namespace zr

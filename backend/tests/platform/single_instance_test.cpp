@@ -1,0 +1,193 @@
+#include "platform/single_instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(HandOverRecord, EncodesFolderAndArgumentsJoinedByBars) {
+    EXPECT_EQ(zr::encode_hand_over("/home/u", {"/usr/bin/lumatrope-zirerir", "a b"}),
+              std::string("/home/u|/usr/bin/lumatrope-zirerir|a b\0", 39));
+    EXPECT_EQ(zr::encode_hand_over("", {"prog"}), std::string("|prog\0", 6));
+}
+
+TEST(HandOverRecord, DecodesUpToTheFirstNulAndSplitsAtEveryBar) {
+    struct Case {
+        std::string data;
+        std::string cwd;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {std::string("/w|prog|x\0", 10), "/w", {"prog", "x"}},
+        {std::string("/w|prog|a|b\0ignored|z", 21), "/w", {"prog", "a", "b"}},
+        {"/w|prog", "/w", {"prog"}},
+        {"/w", "/w", {}},
+        {std::string("\0", 1), "", {}},
+        {"|", "", {""}},
+        {"/w\xff|p\xc3", "/w\xef\xbf\xbd", {"p\xef\xbf\xbd"}},
+        {"/\xe2\x82\xac|\xed\xa0\x80", "/\xe2\x82\xac", {"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}},
+    };
+    for (const auto& c : cases) {
+        auto rec = zr::decode_hand_over(c.data);
+        EXPECT_EQ(rec.cwd, c.cwd) << c.data;
+        EXPECT_EQ(rec.args, c.args) << c.data;
+    }
+}
+
+struct Received {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<zr::HandOverRecord> records;
+    void add(zr::HandOverRecord r) {
+        std::lock_guard lock(mu);
+        records.push_back(std::move(r));
+        cv.notify_all();
+    }
+};
+
+TEST(StartupGuard, FirstTakesTheLockSecondHandsOverItsRecord) {
+    zr::test::TempDir tmp;
+    const std::string id = "com.example.test";
+    ASSERT_EQ(zr::startup_guard(tmp.path(), id, "unused"), zr::GuardOutcome::Owner);
+    EXPECT_TRUE(fs::exists(tmp / (id + "-startup-guard.lock")));
+
+    Received got;
+    auto listener = zr::HandOverListener::start(tmp.path(), id, [&](zr::HandOverRecord r) { got.add(std::move(r)); });
+    ASSERT_TRUE(listener.ok()) << listener.error();
+    struct stat st{};
+    ASSERT_EQ(::stat((tmp / (id + "-sic.sock")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(zr::startup_guard(tmp.path(), id, zr::encode_hand_over("/w", {"prog", "a|b"})),
+              zr::GuardOutcome::HandedOver);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    std::unique_lock lock(got.mu);
+    ASSERT_TRUE(got.cv.wait_for(lock, 2s, [&] { return !got.records.empty(); }));
+    EXPECT_EQ(got.records[0].cwd, "/w");
+    EXPECT_EQ(got.records[0].args, (std::vector<std::string>{"prog", "a", "b"}));
+}
+
+// A lock held by someone who never listens: the start gives up at the deadline.
+TEST(StartupGuard, TimesOutWhenTheHolderNeverListens) {
+    zr::test::TempDir tmp;
+    const std::string id = "com.example.held";
+    int fd = ::open((tmp / (id + "-startup-guard.lock")).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // A stale socket file nobody listens on does not count as a running instance.
+    std::ofstream(tmp / (id + "-sic.sock")) << "";
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(zr::startup_guard(tmp.path(), id, "x", {300ms, 25ms}), zr::GuardOutcome::TimedOut);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 2s);
+    ::close(fd);
+}
+
+TEST(StartupGuard, GoesOnAsOwnerWhenTheHolderEndsMeanwhile) {
+    zr::test::TempDir tmp;
+    const std::string id = "com.example.ends";
+    int fd = ::open((tmp / (id + "-startup-guard.lock")).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::thread release([fd] {
+        std::this_thread::sleep_for(150ms);
+        ::close(fd);
+    });
+    EXPECT_EQ(zr::startup_guard(tmp.path(), id, "x", {3000ms, 25ms}), zr::GuardOutcome::Owner);
+    release.join();
+}
+
+TEST(StartupGuard, WithoutAUsableLockFileStartsUnguarded) {
+    zr::test::TempDir tmp;
+    std::ofstream(tmp / "file") << "";
+    EXPECT_EQ(zr::startup_guard(tmp / "file", "com.example.x", "x"), zr::GuardOutcome::Unguarded);
+}
+
+TEST(HandOverListener, IgnoresRecordsOfAnotherKindOrOversized) {
+    zr::test::TempDir tmp;
+    const std::string id = "com.example.kind";
+    Received got;
+    auto listener = zr::HandOverListener::start(tmp.path(), id, [&](zr::HandOverRecord r) { got.add(std::move(r)); });
+    ASSERT_TRUE(listener.ok()) << listener.error();
+    auto send_raw = [&](std::uint32_t kind, std::uint32_t size, const std::string& body) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string p = (tmp / (id + "-sic.sock")).string();
+        std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        std::string frame;
+        for (int k = 0; k < 4; ++k) frame += static_cast<char>((kind >> (8 * k)) & 0xFF);
+        for (int k = 0; k < 4; ++k) frame += static_cast<char>((size >> (8 * k)) & 0xFF);
+        frame += body;
+        (void)::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        char reply = 0;
+        timeval tv{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        (void)::recv(fd, &reply, 1, 0);
+        ::close(fd);
+    };
+    send_raw(1541, 4, std::string("/a|\0", 4));
+    send_raw(1542, static_cast<std::uint32_t>(zr::kHandOverMaxBytes + 1), "/b|p");
+    send_raw(1542, 5, std::string("/c|p\0", 5));
+    std::unique_lock lock(got.mu);
+    ASSERT_TRUE(got.cv.wait_for(lock, 2s, [&] { return !got.records.empty(); }));
+    ASSERT_EQ(got.records.size(), 1u);
+    EXPECT_EQ(got.records[0].cwd, "/c");
+}
+
+TEST(InstanceFolder, PrefersTheRuntimeFolderElseAPrivateTemporaryOne) {
+    zr::test::TempDir tmp;
+    const char* old_rt = std::getenv("XDG_RUNTIME_DIR");
+    const char* old_tmp = std::getenv("TMPDIR");
+    std::string saved_rt = old_rt ? old_rt : "";
+    std::string saved_tmp = old_tmp ? old_tmp : "";
+
+    ::setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
+    auto f = zr::instance_folder("com.example.app");
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(*f, tmp.path());
+
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const fs::path expected = tmp / ("com.example.app-" + std::to_string(::getuid()));
+    f = zr::instance_folder("com.example.app");
+    ASSERT_TRUE(f.ok()) << f.error();
+    EXPECT_EQ(*f, expected);
+    struct stat st{};
+    ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Somebody else's folder in the way: open to others, or a link.
+    ::chmod(expected.c_str(), 0755);
+    EXPECT_FALSE(zr::instance_folder("com.example.app").ok());
+    fs::create_directories(tmp / "elsewhere");
+    fs::create_directory_symlink(tmp / "elsewhere", tmp / ("com.example.link-" + std::to_string(::getuid())));
+    EXPECT_FALSE(zr::instance_folder("com.example.link").ok());
+
+    if (old_rt) ::setenv("XDG_RUNTIME_DIR", saved_rt.c_str(), 1);
+    if (old_tmp) ::setenv("TMPDIR", saved_tmp.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+}  // namespace
