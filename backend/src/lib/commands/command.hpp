@@ -15,6 +15,7 @@
 
 #include "lib/commands/app_handle.hpp"
 #include "lib/core/result.hpp"
+#include "platform/process.hpp"
 
 namespace zr {
 
@@ -29,6 +30,8 @@ struct Runtime {
     std::function<std::int64_t()> now_ns;  // wall clock, nanoseconds since 1970-01-01 UTC
     // Runs a task command off the event loop; the pool may grow while tasks block.
     std::function<void(std::function<void()>)> spawn_task;
+    // Starts a program from an argument vector without waiting for it (browser, installer).
+    std::function<Status(const std::vector<std::string>&)> start_program = platform::spawn_detached;
 };
 
 struct CommandCall {

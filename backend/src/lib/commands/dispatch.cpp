@@ -100,8 +100,9 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
         run_and_answer(*entry, call, rt);
         return true;
     }
-    const Runtime* rtp = &rt;
-    rt.spawn_task([entry, rtp, call = std::move(call)]() { run_and_answer(*entry, call, *rtp); });
+    // The task owns its call, its handler and a copy of the seams: nothing of the caller's
+    // frame or table is used later.
+    rt.spawn_task([entry = *entry, rt, call = std::move(call)]() { run_and_answer(entry, call, rt); });
     return true;
 }
 
