@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "config/settings_dir.hpp"
+#include "lib/startup/task_pool.hpp"
 
 namespace zr {
 
@@ -60,6 +61,14 @@ std::optional<int> HeadlessApp::exit_code() const {
     return exit_code_;
 }
 
+namespace {
+TaskPool& process_task_pool() {
+    // Never destroyed: tasks still running when the process ends simply end with it.
+    static TaskPool* pool = new TaskPool();
+    return *pool;
+}
+}  // namespace
+
 Runtime default_runtime() {
     Runtime rt;
     rt.settings_dir = settings_dir();
@@ -68,7 +77,7 @@ Runtime default_runtime() {
                                              std::chrono::system_clock::now().time_since_epoch())
                                              .count());
     };
-    rt.spawn_task = [](std::function<void()> f) { std::thread(std::move(f)).detach(); };
+    rt.spawn_task = [](std::function<void()> f) { process_task_pool().spawn(std::move(f)); };
     return rt;
 }
 

@@ -55,7 +55,8 @@ private:
     std::optional<int> exit_code_;
 };
 
-// Runtime over the real settings folder and clock; tasks run on threads of their own.
+// Runtime over the real settings folder ($ProgramData honoured), the clock and the process
+// task pool.
 Runtime default_runtime();
 
 // Calls one command and waits for its answer; prints "event <name> <json>" lines for
