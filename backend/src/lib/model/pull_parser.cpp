@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/commands/command.hpp"
+#include "lib/model/utf8.hpp"
 
 namespace zr {
 
@@ -35,30 +36,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// Length of the well-formed UTF-8 sequence at s[i] (lead byte >= 0x80), 0 when malformed:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) -> unsigned { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
-    unsigned c0 = b(0);
-    auto cont = [](unsigned c) { return (c & 0xC0) == 0x80; };
-    if (c0 >= 0xC2 && c0 <= 0xDF) return cont(b(1)) ? 2 : 0;
-    if (c0 >= 0xE0 && c0 <= 0xEF) {
-        unsigned c1 = b(1);
-        if (!cont(c1) || !cont(b(2))) return 0;
-        if (c0 == 0xE0 && c1 < 0xA0) return 0;
-        if (c0 == 0xED && c1 >= 0xA0) return 0;
-        return 3;
-    }
-    if (c0 >= 0xF0 && c0 <= 0xF4) {
-        unsigned c1 = b(1);
-        if (!cont(c1) || !cont(b(2)) || !cont(b(3))) return 0;
-        if (c0 == 0xF0 && c1 < 0x90) return 0;
-        if (c0 == 0xF4 && c1 >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
 }
 
 }  // namespace
