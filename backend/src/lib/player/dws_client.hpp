@@ -1,0 +1,79 @@
+#pragma once
+// Client of a player's diagnostic web server (below /api/v1): device information, file
+// upload to the SD card and reboot, behind HTTP Digest. One client per command; it keeps
+// the last challenge so that later requests of the same command authenticate at once.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/core/result.hpp"
+#include "lib/model/records.hpp"
+#include "lib/player/http_digest.hpp"
+
+namespace zr {
+
+struct DwsOptions {
+    // Each request as a whole: connecting, sending, receiving the reply and its body.
+    std::chrono::milliseconds timeout{30000};
+    // Wall clock in nanoseconds since 1970 for the multipart boundary; the system clock when unset.
+    std::function<std::int64_t()> now_ns;
+};
+
+// Largest reply body a client reads.
+inline constexpr std::size_t kDwsBodyLimit = 10 * 1024 * 1024;
+
+// "http[s]://{ip}/api/v1", the address exactly as stored.
+std::string dws_base_url(const Player& player);
+
+// Multipart body of one "file" part; the boundary is "----DwsUploadBoundary{now_ns}".
+std::string dws_multipart_body(std::string_view boundary, std::string_view file_name, std::string_view bytes);
+
+// "HTTP {status}: {body}" with the body decoded lossily and cut after 300 characters.
+std::string dws_status_message(long status, std::string_view body);
+
+enum class DwsMethod { Get, Put };
+
+class DwsClient {
+public:
+    explicit DwsClient(const Player& player, DwsOptions options = {});
+    ~DwsClient();
+    DwsClient(const DwsClient&) = delete;
+    DwsClient& operator=(const DwsClient&) = delete;
+
+    const std::string& base_url() const { return base_url_; }
+
+    // The authenticated exchange; the body of a 2xx reply.
+    Result<std::string> request(DwsMethod method, std::string_view path, std::optional<std::string_view> content_type,
+                                std::string_view body);
+
+    // The /info reply as JSON, whatever its shape, members in the player's order.
+    Result<nlohmann::ordered_json> get_info();
+    Status upload_file(std::string_view file_name, std::string_view bytes);
+    Status reboot();
+
+private:
+    struct Reply {
+        long status = 0;
+        std::optional<std::string> www_authenticate;
+        std::string body;
+    };
+    Result<std::string> authorization(DwsMethod method, std::string_view path);
+    Result<Reply> send(DwsMethod method, std::string_view path, std::optional<std::string_view> content_type,
+                       const std::optional<std::string>& authorization, std::string_view body);
+
+    struct Transport;
+    std::string base_url_;
+    std::string username_;
+    std::string password_;
+    std::optional<digest::Challenge> challenge_;
+    DwsOptions options_;
+    std::unique_ptr<Transport> transport_;
+};
+
+}  // namespace zr
