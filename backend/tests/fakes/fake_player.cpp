@@ -105,7 +105,7 @@ SSL_CTX* make_tls_context() {
 
 }  // namespace
 
-std::optional<std::string> FakeRequest::header(std::string_view name) const {
+std::optional<std::string> FakePlayerRequest::header(std::string_view name) const {
     std::string want = lower(name);
     for (const auto& [k, v] : headers) {
         if (lower(k) == want) return v;
@@ -113,7 +113,7 @@ std::optional<std::string> FakeRequest::header(std::string_view name) const {
     return std::nullopt;
 }
 
-std::string FakeRequest::path() const {
+std::string FakePlayerRequest::path() const {
     std::string_view t = target;
     if (auto s = t.find("://"); s != std::string_view::npos) {
         auto slash = t.find('/', s + 3);
@@ -122,11 +122,11 @@ std::string FakeRequest::path() const {
     return std::string(t);
 }
 
-std::optional<FakeUpload> parse_upload(const FakeRequest& r) {
+std::optional<FakePlayerUpload> parse_upload(const FakePlayerRequest& r) {
     auto ct = r.header("Content-Type");
     const std::string prefix = "multipart/form-data; boundary=";
     if (!ct || ct->rfind(prefix, 0) != 0) return std::nullopt;
-    FakeUpload u;
+    FakePlayerUpload u;
     u.boundary = ct->substr(prefix.size());
     const std::string& b = r.body;
     const std::string head = "--" + u.boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"";
@@ -201,7 +201,7 @@ void FakePlayer::stop() {
     ::close(listen_fd_);
 }
 
-std::vector<FakeRequest> FakePlayer::requests() const {
+std::vector<FakePlayerRequest> FakePlayer::requests() const {
     std::lock_guard lock(mu_);
     return log_;
 }
@@ -256,7 +256,7 @@ void FakePlayer::serve(int fd) {
             buf.append(chunk.data(), static_cast<std::size_t>(n));
         }
         if (!open) break;
-        FakeRequest req;
+        FakePlayerRequest req;
         std::string head = buf.substr(0, end);
         buf.erase(0, end + 4);
         std::size_t line_end = head.find("\r\n");
@@ -298,7 +298,7 @@ void FakePlayer::serve(int fd) {
         req.body_size = length;
         if (cfg_.keep_bodies) req.body = std::move(body);
 
-        FakeReply reply = answer(req);
+        FakePlayerReply reply = answer(req);
         bool close_after = req.header("Connection") && lower(*req.header("Connection")) == "close";
         {
             std::lock_guard lock(mu_);
@@ -330,8 +330,8 @@ void FakePlayer::serve(int fd) {
     ::close(fd);
 }
 
-FakeReply FakePlayer::challenge_reply(bool stale) {
-    FakeReply r;
+FakePlayerReply FakePlayer::challenge_reply(bool stale) {
+    FakePlayerReply r;
     r.status = 401;
     r.body = "Unauthorized";
     if (cfg_.challenge) {
@@ -348,7 +348,7 @@ FakeReply FakePlayer::challenge_reply(bool stale) {
     return r;
 }
 
-bool FakePlayer::check_digest(FakeRequest& req, bool& stale) {
+bool FakePlayer::check_digest(FakePlayerRequest& req, bool& stale) {
     auto& d = req.digest;
     auto get = [&](const char* k) -> std::string {
         auto it = d.find(k);
@@ -382,7 +382,7 @@ bool FakePlayer::check_digest(FakeRequest& req, bool& stale) {
     return expected == get("response");
 }
 
-FakeReply FakePlayer::answer(FakeRequest& req) {
+FakePlayerReply FakePlayer::answer(FakePlayerRequest& req) {
     std::lock_guard lock(mu_);
     if (auto auth = req.header("Authorization")) req.digest = parse_digest_params(*auth);
     if (cfg_.always_401) return challenge_reply(false);
@@ -401,7 +401,7 @@ FakeReply FakePlayer::answer(FakeRequest& req) {
     const std::string base = "/api/v1";
     if (path.rfind(base, 0) == 0) path.erase(0, base.size());
     if (auto it = cfg_.replies.find(path); it != cfg_.replies.end()) return it->second;
-    FakeReply ok;
+    FakePlayerReply ok;
     ok.headers.emplace_back("Content-Type", "application/json");
     if (path == "/info" && req.method == "GET") {
         ok.body = cfg_.info_body;

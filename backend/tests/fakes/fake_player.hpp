@@ -15,13 +15,13 @@
 
 namespace zr::test {
 
-struct FakeReply {
+struct FakePlayerReply {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 };
 
-struct FakeRequest {
+struct FakePlayerRequest {
     std::string method;
     std::string target;  // as sent on the request line (absolute when it came through a proxy)
     std::vector<std::pair<std::string, std::string>> headers;
@@ -37,12 +37,12 @@ struct FakeRequest {
 };
 
 // The single "file" part of an upload, when the body has exactly the client's layout.
-struct FakeUpload {
+struct FakePlayerUpload {
     std::string boundary;
     std::string file_name;
     std::string bytes;
 };
-std::optional<FakeUpload> parse_upload(const FakeRequest& r);
+std::optional<FakePlayerUpload> parse_upload(const FakePlayerRequest& r);
 
 class FakePlayer {
 public:
@@ -61,7 +61,7 @@ public:
         std::string info_body =
             R"({"data":{"result":{"serial":"D7E8F9000123","model":"XT1144","FWVersion":"8.5.47","bootVersion":"8.5.36","power":{"source":"PoE"}}}})";
         // Replies by path below /api/v1 that replace the normal ones (after authentication).
-        std::map<std::string, FakeReply> replies;
+        std::map<std::string, FakePlayerReply> replies;
         std::chrono::milliseconds delay{0};  // before each reply
         bool close_without_reply = false;    // read the request, then hang up
         bool tls = false;
@@ -77,7 +77,7 @@ public:
 
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::vector<FakeRequest> requests() const;
+    std::vector<FakePlayerRequest> requests() const;
     void clear_requests();
     void stop();
 
@@ -85,9 +85,9 @@ private:
     struct Conn;
     void accept_loop();
     void serve(int fd);
-    FakeReply answer(FakeRequest& req);
-    FakeReply challenge_reply(bool stale);
-    bool check_digest(FakeRequest& req, bool& stale);
+    FakePlayerReply answer(FakePlayerRequest& req);
+    FakePlayerReply challenge_reply(bool stale);
+    bool check_digest(FakePlayerRequest& req, bool& stale);
 
     Config cfg_;
     int listen_fd_ = -1;
@@ -98,7 +98,7 @@ private:
     mutable std::mutex mu_;
     std::vector<std::thread> workers_;
     std::set<int> open_fds_;
-    std::vector<FakeRequest> log_;
+    std::vector<FakePlayerRequest> log_;
     std::string nonce_;
     std::set<std::string> old_nonces_;
     int nonce_serial_ = 0;

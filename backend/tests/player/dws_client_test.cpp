@@ -13,8 +13,8 @@ namespace zr {
 namespace {
 
 using test::FakePlayer;
-using test::FakeReply;
-using test::FakeRequest;
+using test::FakePlayerReply;
+using test::FakePlayerRequest;
 
 const char* const kProxyVariables[] = {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy",
                                        "ALL_PROXY",  "all_proxy",  "NO_PROXY",    "no_proxy"};
@@ -206,7 +206,7 @@ TEST_F(DwsClientTest, ErrorStatusMessages) {
     };
     for (const auto& c : cases) {
         FakePlayer::Config cfg;
-        cfg.replies["/info"] = FakeReply{c.status, {}, c.body};
+        cfg.replies["/info"] = FakePlayerReply{c.status, {}, c.body};
         FakePlayer fake(cfg);
         DwsClient client(player_at(fake.address()), quick());
         auto info = client.get_info();
@@ -290,7 +290,7 @@ TEST_F(DwsClientTest, HttpsWithSelfSignedCertificate) {
 TEST_F(DwsClientTest, ReplyBodyLimit) {
     for (std::size_t size : {kDwsBodyLimit, kDwsBodyLimit + 1}) {
         FakePlayer::Config cfg;
-        cfg.replies["/files/sd"] = FakeReply{200, {}, std::string(size, 'z')};
+        cfg.replies["/files/sd"] = FakePlayerReply{200, {}, std::string(size, 'z')};
         FakePlayer fake(cfg);
         DwsClient client(player_at(fake.address()), quick());
         auto up = client.upload_file("bg.png", "x");
@@ -306,7 +306,7 @@ TEST_F(DwsClientTest, ReplyBodyLimit) {
 
 TEST_F(DwsClientTest, BrokenBodyIsAReadFailure) {
     FakePlayer::Config cfg;
-    cfg.replies["/info"] = FakeReply{200, {{"Content-Length", "100"}}, "{\"data\":"};
+    cfg.replies["/info"] = FakePlayerReply{200, {{"Content-Length", "100"}}, "{\"data\":"};
     FakePlayer fake(cfg);
     // The fake keeps the connection open after the short body; the time-out ends the read.
     DwsClient client(player_at(fake.address()), quick(std::chrono::milliseconds(500)));
@@ -353,7 +353,7 @@ TEST_F(DwsClientTest, UploadBodyAndHeaders) {
 
     auto reqs = fake.requests();
     ASSERT_EQ(reqs.size(), 4u);
-    const FakeRequest& up = reqs[1];
+    const FakePlayerRequest& up = reqs[1];
     EXPECT_EQ(up.method, "PUT");
     EXPECT_EQ(up.header("Content-Type"), "multipart/form-data; boundary=----DwsUploadBoundary1765843200123456789");
     EXPECT_FALSE(up.has_header("Expect"));
@@ -369,7 +369,7 @@ TEST_F(DwsClientTest, UploadBodyAndHeaders) {
               "Content-Type: application/octet-stream\r\n\r\n"
               "ab\r\n------DwsUploadBoundary0--\r\n");
 
-    const FakeRequest& reboot = reqs[3];
+    const FakePlayerRequest& reboot = reqs[3];
     EXPECT_EQ(reboot.method, "PUT");
     EXPECT_EQ(reboot.target, "/api/v1/control/reboot");
     EXPECT_FALSE(reboot.has_header("Content-Type"));
@@ -417,8 +417,8 @@ TEST_F(DwsClientTest, RedirectsKeepAuthorizationOnlyOnTheSameHost) {
     FakePlayer other(other_cfg);
     FakePlayer::Config cfg;
     cfg.qop = "";  // the redirected request repeats the same response
-    cfg.replies["/info"] = FakeReply{307, {{"Location", "/api/v1/moved"}}, ""};
-    cfg.replies["/moved"] = FakeReply{307, {{"Location", "http://localhost:" + std::to_string(other.port()) + "/api/v1/info"}}, ""};
+    cfg.replies["/info"] = FakePlayerReply{307, {{"Location", "/api/v1/moved"}}, ""};
+    cfg.replies["/moved"] = FakePlayerReply{307, {{"Location", "http://localhost:" + std::to_string(other.port()) + "/api/v1/info"}}, ""};
     FakePlayer fake(cfg);
     DwsClient client(player_at(fake.address()), quick());
     auto info = client.get_info();
