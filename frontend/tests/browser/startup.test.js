@@ -1,6 +1,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, installFakeBackend, screenshot } from './support.js';
+import { serve, launch, installFakeBackend, screenshot, calls } from './support.js';
 
 let server, browser;
 before(async () => {
@@ -12,13 +12,123 @@ after(async () => {
   await server?.close();
 });
 
-test('the page asks for its window before anything else', async () => {
+// Records the splash's progress and its leaving, with times, from before the first script.
+async function watchSplash(page) {
+  await page.addInitScript(() => {
+    window.__splash = { widths: [], hundredAt: null, shellAt: null, goneAt: null, opacities: [] };
+    const rec = window.__splash;
+    const tick = () => {
+      const fill = document.querySelector('.splash .fill');
+      const splash = document.querySelector('.splash');
+      if (fill) {
+        const w = fill.style.width;
+        if (rec.widths.at(-1) !== w) rec.widths.push(w);
+        if (w === '100%' && rec.hundredAt === null) rec.hundredAt = performance.now();
+      }
+      if (splash) rec.opacities.push(Number(getComputedStyle(splash).opacity));
+      if (document.querySelector('.shell') && rec.shellAt === null) rec.shellAt = performance.now();
+      if (!splash && rec.hundredAt !== null && rec.goneAt === null) rec.goneAt = performance.now();
+      if (rec.goneAt === null) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+}
+
+test('start-up: the window first, then the settings; the splash fills, lingers and fades', async () => {
   const page = await browser.newPage();
-  await installFakeBackend(page, { app_version: '35.0907', load_settings: {} });
+  await installFakeBackend(page, { load_settings: { delayMs: 300, ok: {} } });
+  await watchSplash(page);
   await page.goto(server.url + '/index.html');
   await page.waitForFunction(() => window.__calls.length > 0);
-  const first = await page.evaluate(() => window.__calls[0].cmd);
-  assert.equal(first, 'show_main_window');
-  await screenshot(page, 'startup');
+  await screenshot(page, 'startup-splash');
+  await page.waitForFunction(() => window.__splash.goneAt !== null, null, { timeout: 5000 });
+
+  const made = await calls(page);
+  assert.deepEqual(made.slice(0, 2).map((c) => c.cmd), ['show_main_window', 'load_settings']);
+  assert.deepEqual(made[0].args, {});
+
+  const s = await page.evaluate(() => window.__splash);
+  const widths = s.widths.map((w) => parseFloat(w));
+  assert.equal(widths[0], 0, 'the splash starts empty');
+  assert.equal(widths.at(-1), 100);
+  for (let i = 1; i < widths.length; i++) assert.ok(widths[i] >= widths[i - 1], `progress never falls: ${s.widths}`);
+
+  // 280 ms at 100 %, then the layout appears beneath the splash while it fades over 350 ms
+  assert.ok(s.shellAt - s.hundredAt >= 270, `lingered ${s.shellAt - s.hundredAt} ms`);
+  const fade = s.goneAt - s.shellAt;
+  assert.ok(fade >= 300 && fade < 700, `faded for ${fade} ms`);
+  assert.ok(s.opacities.some((o) => o > 0.1 && o < 0.9), 'the splash passed through half opacity');
+  await screenshot(page, 'startup-shell');
+  await page.close();
+});
+
+test('without a command bridge the splash still completes and the defaults hold', async () => {
+  const page = await browser.newPage();
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('.shell', { timeout: 5000 });
+  await page.waitForFunction(() => !document.querySelector('.splash'));
+  const root = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dataset.theme,
+    document.documentElement.dataset.mode]);
+  assert.deepEqual(root, ['en', 'illetes', 'dark']);
+  await page.close();
+});
+
+test('the host page applies stored values before the first paint; the shell then checks them', async (t) => {
+  const cases = [
+    // stored theme, mode, locale -> first paint -> mounted
+    { stored: ['alaro', 'light', 'de'], first: ['alaro', 'light', 'de'], mounted: ['alaro', 'light', 'de'] },
+    { stored: ['mallorca', 'Light', 'xx'], first: ['mallorca', 'dark', 'xx'], mounted: ['illetes', 'dark', 'en'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.stored.join(' '), async () => {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.addInitScript(([theme, mode, locale]) => {
+        localStorage.setItem('lsg.theme', theme);
+        localStorage.setItem('lsg.mode', mode);
+        localStorage.setItem('lsg.locale', locale);
+        // the first batch of attribute changes is the host page's inline script
+        new MutationObserver((_, obs) => {
+          const r = document.documentElement;
+          window.__first = [r.dataset.theme, r.dataset.mode, r.lang];
+          obs.disconnect();
+        }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-theme', 'data-mode', 'lang'] });
+      }, c.stored);
+      await installFakeBackend(page, { load_settings: { delayMs: 200, ok: {} } });
+      await page.goto(server.url + '/index.html');
+      await page.waitForSelector('.shell', { timeout: 5000 });
+      const first = await page.evaluate(() => window.__first);
+      const mounted = await page.evaluate(() => {
+        const r = document.documentElement;
+        return [r.dataset.theme, r.dataset.mode, r.lang];
+      });
+      const storedAfter = await page.evaluate(() => localStorage.getItem('lsg.theme'));
+      assert.deepEqual(mounted, c.mounted);
+      assert.equal(storedAfter, c.stored[0], 'loading the theme writes nothing');
+      assert.deepEqual(first, c.first, 'first paint');
+      await context.close();
+    });
+  }
+});
+
+test('no context menu anywhere; text is selectable only under .selectable', async () => {
+  const page = await browser.newPage();
+  await installFakeBackend(page, { load_settings: {} });
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('.shell');
+  const r = await page.evaluate(() => {
+    const ev = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.querySelector('.shell').dispatchEvent(ev);
+    const sel = document.createElement('div');
+    sel.className = 'selectable';
+    sel.innerHTML = '<span>x</span>';
+    document.querySelector('.content').append(sel);
+    return {
+      prevented: ev.defaultPrevented,
+      app: getComputedStyle(document.getElementById('app')).userSelect,
+      inner: getComputedStyle(sel.firstChild).userSelect,
+    };
+  });
+  assert.deepEqual(r, { prevented: true, app: 'none', inner: 'text' });
   await page.close();
 });

@@ -75,3 +75,14 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: file });
   return file;
 }
+
+// The recorded calls of the fake back end.
+export function calls(page) {
+  return page.evaluate(() => window.__calls.map(({ cmd, args, t }) => ({ cmd, args, t })));
+}
+
+// A server for the harness build (see harness/build.js); built once per test file.
+export async function harness() {
+  const { buildHarness } = await import('./harness/build.js');
+  return serve(await buildHarness());
+}

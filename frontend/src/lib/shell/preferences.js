@@ -1,0 +1,38 @@
+// The user's preferences in the Settings object: read once at start-up, written 400 ms
+// after the last change.
+import { loadSettings } from './commands.js';
+import { SettingsCache } from './settings-cache.js';
+import { PanelPrefs } from './stores.svelte.js';
+import { ThemeState, setTheme, setMode } from '../theme/theme.svelte.js';
+import { LocaleState, setLocale } from '../i18n/i18n.svelte.js';
+
+export const PREFERENCES_DELAY_MS = 400;
+let timer = null;
+
+// Call after applying a change of theme, mode, language or inspector width.
+export function savePreferences() {
+  clearTimeout(timer);
+  timer = setTimeout(() => {
+    timer = null;
+    SettingsCache.update({
+      theme: ThemeState.id,
+      mode: ThemeState.mode,
+      language: LocaleState.id,
+      inspectorWidth: PanelPrefs.inspectorW,
+    });
+  }, PREFERENCES_DELAY_MS);
+}
+
+// The stored Settings win over local storage. A failure keeps what was applied so far.
+export async function loadStartupSettings() {
+  try {
+    SettingsCache.replace(await loadSettings());
+    const s = SettingsCache.snapshot();
+    if (typeof s.theme === 'string') setTheme(s.theme);
+    if (s.mode === 'light' || s.mode === 'dark') setMode(s.mode);
+    if (typeof s.language === 'string') setLocale(s.language);
+    if (typeof s.inspectorWidth === 'number') PanelPrefs.inspectorW = s.inspectorWidth;
+  } catch {
+    // no settings: local storage and the defaults stay in force
+  }
+}

@@ -1,0 +1,32 @@
+// The start-up sequence behind the splash: each step's work runs strictly after the one
+// before, then the splash moves to the step's progress.
+import { loadStartupSettings } from './preferences.js';
+
+// Work of later steps joins its step's list (see ARCHITECTURE-NOTES.md). Each entry is a
+// function whose promise is awaited; a failure it does not absorb ends the sequence.
+export const StartupSteps = {
+  settings: { progress: 35, work: [loadStartupSettings] },
+  design: { progress: 55, work: [] },
+  config: { progress: 70, work: [] },
+  players: { progress: 85, work: [] },
+  update: { progress: 100, work: [] },
+};
+
+export const STARTUP_ORDER = ['settings', 'design', 'config', 'players', 'update'];
+
+export function addStartupWork(step, fn) {
+  StartupSteps[step].work.push(fn);
+}
+
+// Ends at 100 whatever happens; a step that throws skips the rest.
+export async function runStartup(onProgress, steps = STARTUP_ORDER.map((s) => StartupSteps[s])) {
+  try {
+    for (const step of steps) {
+      for (const fn of step.work) await fn();
+      onProgress(step.progress);
+    }
+  } catch (e) {
+    console.warn('start-up failed:', e);
+  }
+  onProgress(100);
+}

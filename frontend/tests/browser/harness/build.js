@@ -1,0 +1,35 @@
+// Builds the harness page into test-results/harness: the real index.html with the
+// harness entry in place of the page's main script.
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'vite';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+import tailwindcss from '@tailwindcss/vite';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../../..');
+export const harnessDir = path.join(root, 'test-results/harness');
+
+let built = null;
+
+export function buildHarness() {
+  built ??= build({
+    root,
+    configFile: false,
+    logLevel: 'error',
+    base: './',
+    plugins: [
+      tailwindcss(),
+      svelte(),
+      {
+        name: 'harness-entry',
+        transformIndexHtml: {
+          order: 'pre',
+          handler: (html) => html.replace('/src/main.js', '/tests/browser/harness/entry.js'),
+        },
+      },
+    ],
+    build: { outDir: harnessDir, emptyOutDir: true, assetsInlineLimit: 0 },
+  }).then(() => harnessDir);
+  return built;
+}
