@@ -1,7 +1,22 @@
+#include "brs_codegen/autorun.hpp"
+#include "config/config_file.hpp"
 #include "lib/commands/command.hpp"
+#include "lib/model/json_io.hpp"
 
 namespace zr {
 
-void register_compiler_commands(CommandTable& /*t*/) {}
+void register_compiler_commands(CommandTable& t) {
+    t.add("compile_design", CommandThread::Loop, [](const CommandArgs& a) -> Answer {
+        auto design = a.record<Design>("design", read_design_value);
+        if (!design) return std::move(design).take_error();
+        // Read afresh on every call, and only for a design that reads.
+        const auto& dir = a.runtime().settings_dir;
+        const std::uint32_t max_videos = load_max_video_player(dir);
+        const std::uint32_t reload_minutes = load_html_reload_minutes(dir);
+        auto script = generate_autorun_script(*design, max_videos, reload_minutes);
+        if (!script) return std::move(script).take_error();
+        return OrderedJson(std::move(*script));
+    });
+}
 
 }  // namespace zr

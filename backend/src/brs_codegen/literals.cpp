@@ -1,0 +1,133 @@
+#include "brs_codegen/literals.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace zr {
+
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; an invalid sequence yields kInvalid and length 1.
+constexpr std::uint32_t kInvalid = 0xFFFFFFFF;
+
+std::uint32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
+    auto b = static_cast<unsigned char>(s[i]);
+    len = 1;
+    if (b < 0x80) return b;
+    std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
+    if (extra == 0 || b > 0xF4 || i + extra >= s.size()) return kInvalid;
+    std::uint32_t cp = b & (0x3Fu >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) return kInvalid;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    len = extra + 1;
+    return cp;
+}
+
+// Characters shown as they are: those that are neither control nor other non-printable ones.
+bool printable(std::uint32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
+    if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+        (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB))
+        return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    if (cp >= 0xE000 && cp <= 0xF8FF) return false;
+    if ((cp & 0xFFFE) == 0xFFFE) return false;
+    return cp <= 0x10FFFF;
+}
+
+}  // namespace
+
+std::string quoted_form(std::string_view value) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < value.size();) {
+        std::size_t len = 1;
+        std::uint32_t cp = decode_utf8(value, i, len);
+        char buf[16];
+        switch (cp) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case 0: out += "\\0"; break;
+            case kInvalid: out += "\\u{fffd}"; break;
+            default:
+                if (printable(cp)) {
+                    out.append(value.substr(i, len));
+                } else {
+                    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
+                    out += buf;
+                }
+        }
+        i += len;
+    }
+    return out + "\"";
+}
+
+Result<std::string> brs_string_literal(std::string_view value) {
+    if (value.find_first_of("\"\r\n") != std::string_view::npos) {
+        return fail(
+            "value cannot be embedded in a BrightScript string literal (contains a quote or line break, and "
+            "BrightScript has no string escape mechanism): " +
+            quoted_form(value));
+    }
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '"';
+    out.append(value);
+    out += '"';
+    return out;
+}
+
+std::string js_string_literal(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '\'';
+    for (char c : value) {
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\'': out += "\\'"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    out += '\'';
+    return out;
+}
+
+}  // namespace zr
+
+namespace zr {
+
+namespace {
+
+bool is_unicode_space(std::uint32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+}  // namespace
+
+std::string_view trim_unicode_space(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        std::size_t len = 1;
+        if (!is_unicode_space(decode_utf8(s, begin, len))) break;
+        begin += len;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < s.size();) {
+        std::size_t len = 1;
+        bool space = is_unicode_space(decode_utf8(s, i, len));
+        i += len;
+        if (!space) end = i;
+    }
+    return s.substr(begin, end - begin);
+}
+
+}  // namespace zr

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lib/commands/command.hpp"
+#include "lib/commands/headless_app.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zr {
+namespace {
+
+Answer call_compile(const std::filesystem::path& settings, Json args) {
+    Runtime rt;
+    rt.settings_dir = settings;
+    HeadlessApp app;
+    std::optional<Answer> answer;
+    int answers = 0;
+    CommandCall call;
+    call.name = "compile_design";
+    call.args = std::move(args);
+    call.app = &app;
+    call.respond = [&](Answer a) {
+        ++answers;
+        answer.emplace(std::move(a));
+    };
+    EXPECT_TRUE(dispatch_command(std::move(call), rt));
+    EXPECT_EQ(answers, 1);
+    return answer ? std::move(*answer) : Answer(Error{"no answer"});
+}
+
+Json design_with(int videos) {
+    Json d = {{"id", "d"}, {"name", "n"}, {"background", {{"kind", "color"}}}};
+    d["widgets"] = Json::array({{{"id", "w"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}, {"url", "u"}, {"autoReload", true}}});
+    d["videos"] = Json::array();
+    for (int i = 0; i < videos; ++i) {
+        d["videos"].push_back({{"id", "v"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}, {"sourceUrl", "rtsp://127.0.0.1/"}});
+    }
+    return d;
+}
+
+void write_config(const std::filesystem::path& dir, const std::string& text) {
+    std::ofstream(dir / "lumatrope-zirerir.cfg") << text;
+}
+
+TEST(CompileDesignCommand, ReadsTheSettingsAfreshOnEveryCall) {
+    test::TempDir dir;
+    write_config(dir.path(), "max_video_player=1\nhtml_reload_minutes=1\n");
+    auto over = call_compile(dir.path(), {{"design", design_with(2)}});
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "at most 1 video windows are supported, got 2");
+
+    auto ok = call_compile(dir.path(), {{"design", design_with(1)}});
+    ASSERT_TRUE(ok.ok()) << ok.error();
+    ASSERT_TRUE(ok->is_string());
+    const std::string script = ok->get<std::string>();
+    EXPECT_EQ(script.rfind("Sub Main()\n", 0), 0u);
+    EXPECT_NE(script.find("location.reload();},60000);"), std::string::npos);
+
+    write_config(dir.path(), "max_video_player=3\nhtml_reload_minutes=2\n");
+    auto later = call_compile(dir.path(), {{"design", design_with(2)}});
+    ASSERT_TRUE(later.ok()) << later.error();
+    EXPECT_NE(later->get<std::string>().find("location.reload();},120000);"), std::string::npos);
+}
+
+TEST(CompileDesignCommand, ABadDesignFailsBeforeTheSettingsAreRead) {
+    test::TempDir dir;
+    const auto settings = dir.path() / "settings";
+    struct Case {
+        Json args;
+        std::string message;
+    } cases[] = {
+        {Json::object(), "invalid args `design` for command `compile_design`: command compile_design missing required key design"},
+        {{{"design", {{"name", "n"}, {"background", {{"kind", "color"}}}}}},
+         "invalid args `design` for command `compile_design`: missing field `id`"},
+        {{{"design", 5}}, "invalid args `design` for command `compile_design`: invalid type: integer `5`, expected struct Design"},
+    };
+    for (const auto& c : cases) {
+        auto r = call_compile(settings, c.args);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(settings));
+}
+
+}  // namespace
+}  // namespace zr

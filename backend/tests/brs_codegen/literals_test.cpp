@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "brs_codegen/literals.hpp"
+
+namespace zr {
+namespace {
+
+TEST(BrsStringLiteral, CopiesEverythingButRefusesQuoteAndLineBreaks) {
+    EXPECT_EQ(brs_string_literal("").value(), "\"\"");
+    EXPECT_EQ(brs_string_literal("rtsp://h/a b").value(), "\"rtsp://h/a b\"");
+    EXPECT_EQ(brs_string_literal("C:\\path\\x").value(), "\"C:\\path\\x\"");
+    EXPECT_EQ(brs_string_literal("caf\xC3\xA9 'x'").value(), "\"caf\xC3\xA9 'x'\"");
+
+    const std::string prefix =
+        "value cannot be embedded in a BrightScript string literal (contains a quote or line break, and "
+        "BrightScript has no string escape mechanism): ";
+    struct Case {
+        std::string in, shown;
+    } cases[] = {
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {std::string("a\rb"), "\"a\\rb\""},
+        {"line\n", "\"line\\n\""},
+        {std::string("\"\t\\\0", 4), "\"\\\"\\t\\\\\\0\""},
+        {"\"\x01\x7f\xC2\x85", "\"\\\"\\u{1}\\u{7f}\\u{85}\""},
+        {"\"\xE2\x80\x8B\xC3\xA9", "\"\\\"\\u{200b}\xC3\xA9\""},
+    };
+    for (const auto& c : cases) {
+        auto r = brs_string_literal(c.in);
+        ASSERT_FALSE(r.ok()) << c.in;
+        EXPECT_EQ(r.error(), prefix + c.shown);
+    }
+}
+
+TEST(JsStringLiteral, EscapesExactlyFourCharacters) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", "''"},
+        {"it's", "'it\\'s'"},
+        {"\r\n", "'\\r\\n'"},
+        {"a\\b", "'a\\\\b'"},
+        {"say \"x\"\t</script>", "'say \"x\"\t</script>'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(js_string_literal(c.in), c.out) << c.in;
+}
+
+TEST(TrimUnicodeSpace, TrimsAsciiAndUnicodeSpaceOnly) {
+    EXPECT_EQ(trim_unicode_space("   "), "");
+    EXPECT_EQ(trim_unicode_space(" 60p"), "60p");
+    EXPECT_EQ(trim_unicode_space("\t60p \n"), "60p");
+    EXPECT_EQ(trim_unicode_space("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8"), "x");
+    EXPECT_EQ(trim_unicode_space("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is no white space
+    EXPECT_EQ(trim_unicode_space("a b"), "a b");
+}
+
+}  // namespace
+}  // namespace zr
