@@ -93,23 +93,29 @@ void background_image_block(std::string& out, const Frame& f) {
     blank(out);
 }
 
+// The HTML page of the background or the overlay, always written so REST can load it later.
+void layer_page_block(std::string& out, const Frame& f, std::string_view title, const std::string& var,
+                      const Rect& rect, std::string_view url_literal, bool shown) {
+    line(out, 4, title);
+    rect_line(out, var + "Rect", rect);
+    line(out, 4, var, "Config = {");
+    page_config_head(out, f, url_literal);
+    line(out, 4, "}");
+    line(out, 4, var, " = CreateObject(\"roHtmlWidget\", ", var, "Rect, ", var, "Config)");
+    line(out, 4, "If Type(", var, ") <> \"Invalid\" then");
+    line(out, 8, var, ".SetPort(msgPort)");
+    line(out, 8, var, ".SetRectangle(", var, "Rect)");
+    line(out, 8, var, shown ? ".Show()" : ".Hide()");
+    line(out, 4, "End If");
+    blank(out);
+}
+
 Status background_page_block(std::string& out, const Frame& f) {
     const Design& d = f.design;
     auto url = brs_string_literal(d.background.html_url);
     if (!url) return std::move(url).take_error();
-    line(out, 4, "' Background (HTML)");
-    rect_line(out, "bgHtmlRect", f.full_screen());
-    line(out, 4, "bgHtmlConfig = {");
-    page_config_head(out, f, *url);
-    line(out, 4, "}");
-    line(out, 4, "bgHtml = CreateObject(\"roHtmlWidget\", bgHtmlRect, bgHtmlConfig)");
-    line(out, 4, "If Type(bgHtml) <> \"Invalid\" then");
-    line(out, 8, "bgHtml.SetPort(msgPort)");
-    line(out, 8, "bgHtml.SetRectangle(bgHtmlRect)");
-    bool shown = d.background.kind == BackgroundKind::Html && d.layout_mode == LayoutMode::Background;
-    line(out, 8, shown ? "bgHtml.Show()" : "bgHtml.Hide()");
-    line(out, 4, "End If");
-    blank(out);
+    const bool shown = d.background.kind == BackgroundKind::Html && d.layout_mode == LayoutMode::Background;
+    layer_page_block(out, f, "' Background (HTML)", "bgHtml", f.full_screen(), *url, shown);
     return {};
 }
 
@@ -125,11 +131,7 @@ Status video_block(std::string& out, const Frame& f, const VideoWindow& v, std::
     line(out, 8, name, ".SetRectangle(", name, "Rect)");
     line(out, 8, name, "Stream = CreateObject(\"roRtspStream\", ", *url, ")");
     line(out, 8, "If Type(", name, "Stream) <> \"Invalid\" then");
-    if (f.portrait) {
-        line(out, 12, name, ".PlayFile({ rtsp: ", name, "Stream, transform: ", f.rot, ", loopmode: \"noloop\" })");
-    } else {
-        line(out, 12, name, ".PlayFile({ rtsp: ", name, "Stream, loopmode: \"noloop\" })");
-    }
+    brs::play_once(out, 12, name, name + "Stream", f.rot);
     line(out, 8, "End If");
     line(out, 4, "End If");
     line(out, 4, name, "CurX = ", v.x);
@@ -263,20 +265,10 @@ Status overlay_page_block(std::string& out, const Frame& f) {
     const Overlay& o = f.design.overlay;
     auto url = brs_string_literal(o.html_url);
     if (!url) return std::move(url).take_error();
-    line(out, 4, "' Overlay (HTML, always on top)");
-    rect_line(out, "overlayHtmlRect", f.native(o.x, o.y, o.width, o.height));
-    line(out, 4, "overlayHtmlConfig = {");
-    page_config_head(out, f, *url);
-    line(out, 4, "}");
-    line(out, 4, "overlayHtml = CreateObject(\"roHtmlWidget\", overlayHtmlRect, overlayHtmlConfig)");
-    line(out, 4, "If Type(overlayHtml) <> \"Invalid\" then");
-    line(out, 8, "overlayHtml.SetPort(msgPort)");
-    line(out, 8, "overlayHtml.SetRectangle(overlayHtmlRect)");
-    bool shown = o.kind == OverlayKind::Html && f.design.layout_mode == LayoutMode::Overlay &&
-                 !trim_unicode_space(o.html_url).empty();
-    line(out, 8, shown ? "overlayHtml.Show()" : "overlayHtml.Hide()");
-    line(out, 4, "End If");
-    blank(out);
+    const bool shown = o.kind == OverlayKind::Html && f.design.layout_mode == LayoutMode::Overlay &&
+                       !trim_unicode_space(o.html_url).empty();
+    layer_page_block(out, f, "' Overlay (HTML, always on top)", "overlayHtml", f.native(o.x, o.y, o.width, o.height),
+                     *url, shown);
     return {};
 }
 

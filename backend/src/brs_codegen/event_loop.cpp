@@ -25,7 +25,11 @@ std::string guard_object(const Element& e) {
     return e.name;
 }
 
-Result<std::string> rotation_literal(const PortraitRotation& r) { return brs_string_literal("rot" + r.direction); }
+// Built afresh for every use; empty for landscape designs.
+Result<std::string> rotation_literal(const std::optional<PortraitRotation>& r) {
+    if (!r) return std::string();
+    return brs_string_literal("rot" + r->direction);
+}
 
 void widget_url_body(std::string& out, const Element& e) {
     const std::string& n = e.name;
@@ -52,13 +56,9 @@ Status video_url_body(std::string& out, const Element& e, const std::optional<Po
     line(out, 20, "Else");
     line(out, 24, n, "NewStream = CreateObject(\"roRtspStream\", apiParams[\"", n, "\"])");
     line(out, 24, "If Type(", n, "NewStream) <> \"Invalid\" then");
-    if (rotation) {
-        auto rot = rotation_literal(*rotation);
-        if (!rot) return std::move(rot).take_error();
-        line(out, 28, n, ".PlayFile({ rtsp: ", n, "NewStream, transform: ", *rot, ", loopmode: \"noloop\" })");
-    } else {
-        line(out, 28, n, ".PlayFile({ rtsp: ", n, "NewStream, loopmode: \"noloop\" })");
-    }
+    auto rot = rotation_literal(rotation);
+    if (!rot) return std::move(rot).take_error();
+    brs::play_once(out, 28, n, n + "NewStream", *rot);
     line(out, 28, n, ".Show()");
     line(out, 28, n, "CurrentUrl = apiParams[\"", n, "\"]");
     line(out, 28, "apiApplied.Push(\"", n, "\")");
@@ -286,13 +286,9 @@ Status emit_event_loop(std::string& out, const std::vector<std::string>& html_ta
             line(out, 24, n, ".Stop()");
             line(out, 24, n, "RestartStream = CreateObject(\"roRtspStream\", ", n, "CurrentUrl)");
             line(out, 24, "If Type(", n, "RestartStream) <> \"Invalid\" then");
-            if (rotation) {
-                auto rot = rotation_literal(*rotation);
-                if (!rot) return std::move(rot).take_error();
-                line(out, 28, n, ".PlayFile({ rtsp: ", n, "RestartStream, transform: ", *rot, ", loopmode: \"noloop\" })");
-            } else {
-                line(out, 28, n, ".PlayFile({ rtsp: ", n, "RestartStream, loopmode: \"noloop\" })");
-            }
+            auto rot = rotation_literal(rotation);
+            if (!rot) return std::move(rot).take_error();
+            brs::play_once(out, 28, n, n + "RestartStream", *rot);
             line(out, 28, n, ".Show()");
             line(out, 24, "End If");
             line(out, 20, "End If");

@@ -30,4 +30,14 @@ void line_at(std::string& out, std::string_view indent, const Parts&... parts) {
 
 inline void blank(std::string& out) { out += '\n'; }
 
+// Plays a stream once in a video window, rotated when a rotation literal is given.
+inline void play_once(std::string& out, int indent, std::string_view player, std::string_view stream,
+                      std::string_view rot) {
+    if (rot.empty()) {
+        line(out, indent, player, ".PlayFile({ rtsp: ", stream, ", loopmode: \"noloop\" })");
+    } else {
+        line(out, indent, player, ".PlayFile({ rtsp: ", stream, ", transform: ", rot, ", loopmode: \"noloop\" })");
+    }
+}
+
 }  // namespace zr::brs
