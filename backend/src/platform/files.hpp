@@ -1,18 +1,14 @@
 #pragma once
-// File-system steps whose failures must carry the system's own error text.
+// File-system steps whose failures carry the system's own error text (os_error_text).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "lib/core/result.hpp"
+#include "platform/os_error.hpp"
 
 namespace zr::platform {
-
-// "No such file or directory (os error 2)": the system's text, trailing blanks removed.
-std::string os_error_text(int code);
-std::string os_error_text(const std::error_code& ec);
 
 // Creates dir and every missing parent with the given mode (an existing folder is fine).
 // Answers the os error text on failure.

@@ -35,10 +35,11 @@ std::string pid_tmp() { return "settings.json." + std::to_string(::getpid()) + "
 TEST(SettingsStore, SavesPrettySortedTextAndReadsItBack) {
     test::TempDir tmp;
     auto dir = tmp / "a" / "b";
-    json value = json::parse(R"({"b":1,"a":{},"list":[],"text":"gr\u00fc\u00df"})");
+    json value = json::parse(R"({"b":1,"a":{},"list":[],"text":"gr\u00fc\u00df","\u00e9":[1,{"y":null}],"z":true})");
     ASSERT_TRUE(save_settings(dir, value, secret_of("m1")).ok());
     EXPECT_EQ(slurp(dir / "settings.json"),
-              "{\n  \"a\": {},\n  \"b\": 1,\n  \"list\": [],\n  \"text\": \"gr\xc3\xbc\xc3\x9f\"\n}");
+              "{\n  \"a\": {},\n  \"b\": 1,\n  \"list\": [],\n  \"text\": \"gr\xc3\xbc\xc3\x9f\",\n  \"z\": true,\n"
+              "  \"\xc3\xa9\": [\n    1,\n    {\n      \"y\": null\n    }\n  ]\n}");
     EXPECT_EQ(load_settings(dir, secret_of("m1")), value);
     EXPECT_FALSE(std::filesystem::exists(dir / pid_tmp()));
 
