@@ -10,6 +10,8 @@
 
 namespace zr::platform {
 
+using zr::os_error_text;  // "No such file or directory (os error 2)"
+
 // Creates dir and every missing parent with the given mode (an existing folder is fine).
 // Answers the os error text on failure.
 Status make_dirs(const std::filesystem::path& dir, unsigned mode = 0700);

@@ -1,3 +1,5 @@
+#include <system_error>
+
 #include <gtest/gtest.h>
 
 #include "lib/commands/command.hpp"
@@ -105,6 +107,24 @@ TEST(Dispatch, TaskCommandsRunThroughTheSpawner) {
     EXPECT_EQ(out.count, 0);
     ASSERT_EQ(queued.size(), 1u);
     queued[0]();
+    EXPECT_EQ(out.count, 1);
+}
+
+TEST(Dispatch, ATaskThatCannotStartIsAnsweredOnce) {
+    std::function<void()> kept;
+    Runtime rt;
+    // Queues the task, then fails as a pool whose new thread cannot be created would.
+    rt.spawn_task = [&](std::function<void()> f) {
+        kept = std::move(f);
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    CommandTable t;
+    t.add("task", CommandThread::Task, [](const CommandArgs&) -> Answer { return OrderedJson(nullptr); });
+    Answered out;
+    ASSERT_TRUE(dispatch_command(make_call("task", Json::object(), out), rt, t));
+    ASSERT_EQ(out.count, 1);
+    EXPECT_EQ(out.answer->error(), "unable to start task: Resource temporarily unavailable");
+    kept();
     EXPECT_EQ(out.count, 1);
 }
 

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "lib/commands/command.hpp"
@@ -101,8 +103,18 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
         return true;
     }
     // The task owns its call, its handler and a copy of the seams: nothing of the caller's
-    // frame or table is used later.
-    rt.spawn_task([entry = *entry, rt, call = std::move(call)]() { run_and_answer(entry, call, rt); });
+    // frame or table is used later. Only the first answer goes through, so a task that
+    // could not be started is answered here and never again.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto respond = [answered, inner = std::move(call.respond)](Answer a) {
+        if (!answered->exchange(true)) inner(std::move(a));
+    };
+    call.respond = respond;
+    try {
+        rt.spawn_task([entry = *entry, rt, call = std::move(call)]() { run_and_answer(entry, call, rt); });
+    } catch (const std::exception& e) {
+        respond(Error{std::string("unable to start task: ") + e.what()});
+    }
     return true;
 }
 
