@@ -232,7 +232,15 @@ std::string PullParser::describe_number(const Number& n) {
     if (n.integer) {
         return "integer `" + std::string(n.negative && n.magnitude != 0 ? "-" : "") + std::to_string(n.magnitude) + "`";
     }
-    return describe_json(Json(n.real));
+    return describe_real(n.real);
+}
+
+std::string PullParser::describe_real(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // n: inf, nan
+    return "floating point `" + text + "`";
 }
 
 Error PullParser::mismatch(std::string_view expected) {
