@@ -20,6 +20,11 @@ using Header = std::pair<std::string, std::string>;
 
 inline constexpr std::size_t kDefaultBodyLimit = 10 * 1024 * 1024;
 
+// What the feed reader and the framing check send, so that servers answer them as they
+// would a desktop browser.
+inline constexpr std::string_view BROWSER_USER_AGENT =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36";
+
 // Sent when a request sets no User-Agent of its own.
 std::string default_user_agent();
 
