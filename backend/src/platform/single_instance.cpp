@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/os_error.hpp"
+#include "platform/files.hpp"
 
 namespace zr {
 
@@ -183,9 +183,9 @@ Result<std::filesystem::path> instance_folder(const std::string& identifier) {
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) base = "/tmp";
     const std::filesystem::path dir = base / (identifier + "-" + std::to_string(::getuid()));
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("create " + dir.string() + ": " + os_error_text(errno));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("create " + dir.string() + ": " + platform::os_error_text(errno));
     struct stat st{};
-    if (::lstat(dir.c_str(), &st) != 0) return fail("read " + dir.string() + ": " + os_error_text(errno));
+    if (::lstat(dir.c_str(), &st) != 0) return fail("read " + dir.string() + ": " + platform::os_error_text(errno));
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
         return fail(dir.string() + " is not a private folder of this user");
     }
@@ -257,7 +257,7 @@ Result<std::unique_ptr<HandOverListener>> HandOverListener::start(const std::fil
     sockaddr_un addr;
     if (!fill_address(impl->path, addr)) return fail("socket path too long: " + impl->path.string());
     impl->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (impl->listen_fd < 0) return fail("socket: " + os_error_text(errno));
+    if (impl->listen_fd < 0) return fail("socket: " + platform::os_error_text(errno));
     // Only the lock holder gets here, so a socket file left behind is stale.
     ::unlink(impl->path.c_str());
     int rc = ::bind(impl->listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
@@ -265,12 +265,12 @@ Result<std::unique_ptr<HandOverListener>> HandOverListener::start(const std::fil
     if (rc == 0) ::chmod(impl->path.c_str(), 0600);
     if (rc != 0) {
         ::close(impl->listen_fd);
-        return fail("bind " + impl->path.string() + ": " + os_error_text(bind_errno));
+        return fail("bind " + impl->path.string() + ": " + platform::os_error_text(bind_errno));
     }
     if (::listen(impl->listen_fd, 8) != 0) {
         const int e = errno;
         ::close(impl->listen_fd);
-        return fail("listen " + impl->path.string() + ": " + os_error_text(e));
+        return fail("listen " + impl->path.string() + ": " + platform::os_error_text(e));
     }
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->loop(); });

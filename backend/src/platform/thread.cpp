@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/os_error.hpp"
+#include "platform/files.hpp"
 
 namespace zr {
 
@@ -21,7 +21,7 @@ void* trampoline(void* arg) {
 
 Status run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> body) {
     pthread_attr_t attr;
-    if (int e = pthread_attr_init(&attr); e != 0) return fail(os_error_text(e));
+    if (int e = pthread_attr_init(&attr); e != 0) return fail(platform::os_error_text(e));
     int e = pthread_attr_setstacksize(&attr, stack_bytes);
     pthread_t tid{};
     auto* heap = new std::function<void()>(std::move(body));
@@ -29,7 +29,7 @@ Status run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> b
     pthread_attr_destroy(&attr);
     if (e != 0) {
         delete heap;
-        return fail(os_error_text(e));
+        return fail(platform::os_error_text(e));
     }
     pthread_join(tid, nullptr);
     return {};

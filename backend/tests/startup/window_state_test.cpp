@@ -64,7 +64,7 @@ TEST(WindowState, WriteFailsUnderARegularFile) {
     std::ofstream(tmp / "file") << "";
     auto st = zr::write_window_states(tmp / "file" / ".window-state.json", {{"main", zr::WindowState{1280, 800, std::nullopt, std::nullopt, false, false}}});
     ASSERT_FALSE(st.ok());
-    EXPECT_NE(st.error().find("create "), std::string::npos) << st.error();
+    EXPECT_EQ(st.error(), "File exists (os error 17)");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "lib/startup/window_state.hpp"
 
 #include <cstdlib>
-#include <random>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/files.hpp"
 
 namespace zr {
 
@@ -77,20 +78,11 @@ Status write_window_states(const std::filesystem::path& file, const std::map<std
         v["fullscreen"] = s.fullscreen;
         doc[label] = std::move(v);
     }
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) return fail("create " + file.parent_path().string() + ": " + ec.message());
-    const std::filesystem::path tmp = file.string() + "." + std::to_string(std::random_device{}()) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2) << '\n';
-        out.flush();
-        if (!out) return fail("write " + tmp.string());
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return fail("rename to " + file.string() + ": " + ec.message());
+    ZR_TRY(platform::make_dirs(file.parent_path()));
+    const std::filesystem::path tmp = file.string() + "." + platform::process_id() + ".tmp";
+    if (auto err = platform::replace_file(file, tmp, doc.dump(2) + "\n", 0600)) {
+        return fail((err->step == platform::ReplaceError::Write ? "write " + tmp.string() : "rename to " + file.string()) +
+                    ": " + err->cause);
     }
     return {};
 }

@@ -1,0 +1,14 @@
+#include "lib/startup/setup_app.hpp"
+
+#include "config/settings_dir.hpp"
+#include "platform/files.hpp"
+
+namespace zr {
+
+Status setup_app(const std::filesystem::path& settings, AssetScope& assets) {
+    const std::filesystem::path store = backgrounds_dir(settings);
+    ZR_TRY(platform::make_dirs(store));
+    return assets.allow_folder(store);
+}
+
+}  // namespace zr

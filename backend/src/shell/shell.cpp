@@ -1,0 +1,575 @@
+#include "shell/shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <utility>
+
+#include "lib/core/encoding.hpp"
+#include "lib/startup/window_state.hpp"
+#include "shell/window_icon.hpp"
+
+namespace zr {
+
+namespace {
+
+std::string random_token() {
+    std::random_device rd;
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) {
+        auto v = rd();
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    return hex_encode(bytes);
+}
+
+bool is_app_uri(const char* uri) {
+    if (uri == nullptr) return false;
+    const std::string prefix = std::string(kAppOrigin) + "/";
+    return std::string_view(uri).substr(0, prefix.size()) == prefix;
+}
+
+std::string json_text(const OrderedJson& v) { return v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+
+// "png" -> "*.[pP][nN][gG]": GTK's patterns are case-sensitive.
+std::string any_case_pattern(const std::string& ext) {
+    std::string p = "*.";
+    for (unsigned char c : ext) {
+        if (std::isalpha(c)) {
+            p += '[';
+            p += static_cast<char>(std::tolower(c));
+            p += static_cast<char>(std::toupper(c));
+            p += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+            p += '[';
+            p += static_cast<char>(c);
+            p += ']';
+        } else {
+            p += static_cast<char>(c);
+        }
+    }
+    return p;
+}
+
+void respond_status(WebKitURISchemeRequest* request, int status, const char* reason) {
+    GInputStream* empty = g_memory_input_stream_new();
+    WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(empty, 0);
+    webkit_uri_scheme_response_set_status(resp, static_cast<guint>(status), reason);
+    webkit_uri_scheme_response_set_content_type(resp, "text/plain");
+    webkit_uri_scheme_request_finish_with_response(request, resp);
+    g_object_unref(resp);
+    g_object_unref(empty);
+}
+
+void respond_bytes(WebKitURISchemeRequest* request, std::string body, const std::string& type) {
+    const auto size = static_cast<gint64>(body.size());
+    auto* heap = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_status(resp, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(resp, type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, resp);
+    g_object_unref(resp);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+gboolean run_job(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void free_job(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+class GtkDialogs : public FileDialogs {
+public:
+    explicit GtkDialogs(GtkShell::Impl& s) : s_(s) {}
+    std::optional<std::filesystem::path> open_file(const std::vector<FileFilter>& filters) override;
+    std::optional<std::filesystem::path> save_file(const std::string& initial_name,
+                                                   const std::vector<FileFilter>& filters) override;
+
+private:
+    GtkShell::Impl& s_;
+};
+
+struct GtkShell::Impl {
+    const AppContext& ctx;
+    Runtime& runtime;
+    ShellOptions options;
+    std::thread::id main_thread = std::this_thread::get_id();
+    AssetScope assets;
+    GtkDialogs dialogs{*this};
+    std::string token = random_token();
+
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    int exit_code = 0;
+    bool exiting = false;
+
+    std::filesystem::path state_file;
+    std::map<std::string, WindowState> states;
+    WindowState state;
+
+    std::mutex log_mu;
+
+    Impl(const AppContext& c, Runtime& r, ShellOptions o) : ctx(c), runtime(r), options(std::move(o)) {}
+
+    bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
+
+    // Runs job on the main loop without waiting.
+    void post(std::function<void()> job) {
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)),
+                                   free_job);
+    }
+
+    // Runs f on the main thread and waits for its result.
+    template <class F>
+    auto on_main(F f) -> decltype(f()) {
+        if (on_main_thread()) return f();
+        using R = decltype(f());
+        auto done = std::make_shared<std::promise<R>>();
+        auto result = done->get_future();
+        post([done, f = std::move(f)]() mutable {
+            if constexpr (std::is_void_v<R>) {
+                f();
+                done->set_value();
+            } else {
+                done->set_value(f());
+            }
+        });
+        return result.get();
+    }
+
+    void log_bridge(const char* verdict, const char* uri, const std::string& cmd, const std::string& reply) {
+        if (!options.test_bridge_log) return;
+        std::lock_guard lock(log_mu);
+        std::ofstream out(*options.test_bridge_log, std::ios::app);
+        OrderedJson line;
+        line["verdict"] = verdict;
+        line["uri"] = uri != nullptr ? uri : "";
+        line["cmd"] = cmd;
+        line["reply"] = reply;
+        out << json_text(line) << '\n';
+    }
+
+    // Window state -------------------------------------------------------------------
+
+    void restore_state() {
+        state_file = window_state_folder(ctx.identifier) / kWindowStateFile;
+        states = read_window_states(state_file);
+        state = WindowState{ctx.window.width, ctx.window.height, std::nullopt, std::nullopt, false, false};
+        auto it = states.find(ctx.window.label);
+        if (it != states.end()) state = it->second;
+        state.width = std::max(state.width, ctx.window.min_width);
+        state.height = std::max(state.height, ctx.window.min_height);
+        GtkWindow* w = GTK_WINDOW(window);
+        gtk_window_set_default_size(w, state.width, state.height);
+        if (state.x && state.y) gtk_window_move(w, *state.x, *state.y);
+        if (state.maximized) gtk_window_maximize(w);
+        if (state.fullscreen) gtk_window_fullscreen(w);
+    }
+
+    void save_state() {
+        states[ctx.window.label] = state;
+        (void)write_window_states(state_file, states);
+    }
+
+    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
+        auto* s = static_cast<Impl*>(self);
+        if (!s->state.maximized && !s->state.fullscreen) {
+            int w = 0, h = 0, x = 0, y = 0;
+            gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
+            gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+            s->state.width = w;
+            s->state.height = h;
+            s->state.x = x;
+            s->state.y = y;
+        }
+        return FALSE;
+    }
+
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* ev, gpointer self) {
+        auto* s = static_cast<Impl*>(self);
+        s->state.maximized = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        s->state.fullscreen = (ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        return FALSE;
+    }
+
+    // Exit ---------------------------------------------------------------------------
+
+    void exit_now(int code) {
+        if (exiting) return;
+        exiting = true;
+        exit_code = code;
+        save_state();
+        gtk_main_quit();
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+        static_cast<Impl*>(self)->exit_now(0);
+        return TRUE;
+    }
+
+    // Schemes ------------------------------------------------------------------------
+
+    static void serve_app(WebKitURISchemeRequest* request, gpointer self) {
+        auto* s = static_cast<Impl*>(self);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        if (!is_app_uri(uri)) return respond_status(request, 404, "Not Found");
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        std::string_view p = path != nullptr ? path : "/";
+        auto body = embedded_file(s->ctx.files, p);
+        if (!body) return respond_status(request, 404, "Not Found");
+        respond_bytes(request, std::move(*body), content_type_for(p == "/" || p.empty() ? s->ctx.window.page : p));
+    }
+
+    static void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
+        auto* s = static_cast<Impl*>(self);
+        auto requested = asset_path_from_uri(webkit_uri_scheme_request_get_uri(request));
+        std::optional<std::filesystem::path> file;
+        if (requested) file = s->assets.resolve(*requested);
+        if (!file) return respond_status(request, 403, "Forbidden");
+        std::ifstream in(*file, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), {});
+        if (!in.good() && !in.eof()) return respond_status(request, 404, "Not Found");
+        respond_bytes(request, std::move(body), content_type_for(file->string()));
+    }
+
+    // Navigation ---------------------------------------------------------------------
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer) {
+        switch (type) {
+            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+                // No second window; links leave through open_url.
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+                auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                if (!webkit_response_policy_decision_is_main_frame_main_resource(rd)) return FALSE;
+                WebKitURIRequest* req = webkit_response_policy_decision_get_request(rd);
+                if (!is_app_uri(webkit_uri_request_get_uri(req))) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                return FALSE;
+            }
+            default:
+                return FALSE;
+        }
+    }
+
+    // Command bridge -----------------------------------------------------------------
+
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                      gpointer self) {
+        static_cast<Impl*>(self)->handle_call(value, reply);
+        return TRUE;
+    }
+
+    void reply_now(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::string& text) {
+        JSCValue* v = jsc_value_new_string(jsc, text.c_str());
+        webkit_script_message_reply_return_value(reply, v);
+        g_object_unref(v);
+    }
+
+    void handle_call(JSCValue* value, WebKitScriptMessageReply* reply) {
+        JSCContext* jsc = jsc_value_get_context(value);
+        const char* page_uri = webkit_web_view_get_uri(view);
+        std::string text;
+        if (jsc_value_is_string(value)) {
+            char* raw = jsc_value_to_string(value);
+            text = raw;
+            g_free(raw);
+        }
+        // Only the top document of our own page holds the token (it is injected into the top
+        // frame alone); a framed page of any origin, or another page in the top frame, has not.
+        const bool from_app = is_app_uri(page_uri) && text.size() > token.size() &&
+                              text.compare(0, token.size(), token) == 0 && text[token.size()] == '\n';
+        if (!from_app) {
+            const std::string refusal =
+                json_text(OrderedJson{{"err", "commands may be called only by the application's own page"}});
+            log_bridge("refused", page_uri, "", refusal);
+            reply_now(reply, jsc, refusal);
+            return;
+        }
+        Json msg = Json::parse(text.substr(token.size() + 1), nullptr, false);
+        if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+            const std::string err = json_text(OrderedJson{{"err", "malformed command call"}});
+            log_bridge("accepted", page_uri, "", err);
+            reply_now(reply, jsc, err);
+            return;
+        }
+        const std::string name = msg["cmd"].get<std::string>();
+        Json args = msg.contains("args") ? msg["args"] : Json::object();
+
+        struct Pending {
+            Impl* shell;
+            WebKitScriptMessageReply* reply;
+            JSCContext* jsc;
+            std::string name;
+            std::string uri;
+        };
+        auto pending = std::make_shared<Pending>(
+            Pending{this, webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc)), name,
+                    page_uri != nullptr ? page_uri : ""});
+        auto finish = [pending](const std::string& reply_text) {
+            Impl* s = pending->shell;
+            auto deliver = [pending, reply_text] {
+                pending->shell->log_bridge("accepted", pending->uri.c_str(), pending->name, reply_text);
+                pending->shell->reply_now(pending->reply, pending->jsc, reply_text);
+                webkit_script_message_reply_unref(pending->reply);
+                g_object_unref(pending->jsc);
+            };
+            if (s->on_main_thread()) {
+                deliver();
+            } else {
+                s->post(deliver);
+            }
+        };
+
+        CommandCall call;
+        call.name = name;
+        call.args = std::move(args);
+        call.app = owner;
+        call.respond = [finish](Answer a) {
+            finish(a.ok() ? json_text(OrderedJson{{"ok", std::move(a).value()}}) : json_text(OrderedJson{{"err", a.error()}}));
+        };
+        if (!dispatch_command(std::move(call), runtime)) {
+            finish(json_text(OrderedJson{{"err", "Command " + name + " not found"}}));
+        }
+    }
+
+    AppHandle* owner = nullptr;
+
+    // Set-up of the view -------------------------------------------------------------
+
+    WebKitWebContext* make_context() {
+        const std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / ctx.identifier / "webkit";
+        const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / ctx.identifier / "webkit";
+        WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data_manager);
+        g_object_unref(data_manager);
+        webkit_web_context_set_sandbox_enabled(web, TRUE);
+        webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        webkit_web_context_register_uri_scheme(web, kAppScheme, serve_app, this, nullptr);
+        webkit_web_context_register_uri_scheme(web, kAssetScheme, serve_asset, this, nullptr);
+        WebKitSecurityManager* sec = webkit_web_context_get_security_manager(web);
+        webkit_security_manager_register_uri_scheme_as_secure(sec, kAppScheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, kAppScheme);
+        webkit_security_manager_register_uri_scheme_as_secure(sec, kAssetScheme);
+        return web;
+    }
+
+    WebKitUserContentManager* make_content_manager() {
+        WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+        webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "zirerir", nullptr);
+        g_signal_connect(ucm, "script-message-with-reply-received::zirerir", G_CALLBACK(on_script_message), this);
+        // Hands the token to the top document's handler only; calls from anywhere else lack it.
+        const std::string bridge =
+            "(() => {\n"
+            "  if (window !== window.top) return;\n"
+            "  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zirerir;\n"
+            "  if (!h) return;\n"
+            "  const post = h.postMessage.bind(h);\n"
+            "  const token = '" + token + "';\n"
+            "  Object.defineProperty(h, 'postMessage', {\n"
+            "    value: (message) => post(token + '\\n' + String(message)), writable: false, configurable: false });\n"
+            "})();\n";
+        const gchar* allow[] = {"zirerir://localhost/*", nullptr};
+        WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(ucm, script);
+        webkit_user_script_unref(script);
+        if (options.test_user_script) {
+            WebKitUserScript* test = webkit_user_script_new(options.test_user_script->c_str(),
+                                                            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+            webkit_user_content_manager_add_script(ucm, test);
+            webkit_user_script_unref(test);
+        }
+        return ucm;
+    }
+
+    void create_window() {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWindow* w = GTK_WINDOW(window);
+        gtk_window_set_title(w, ctx.window.title.c_str());
+        GdkGeometry geo{};
+        geo.min_width = ctx.window.min_width;
+        geo.min_height = ctx.window.min_height;
+        gtk_window_set_geometry_hints(w, nullptr, &geo, GDK_HINT_MIN_SIZE);
+        GdkPixbuf* icon = make_window_icon();
+        gtk_window_set_icon(w, icon);
+        g_object_unref(icon);
+        g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+        g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+        g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
+        restore_state();
+
+        WebKitWebContext* web = make_context();
+        WebKitUserContentManager* ucm = make_content_manager();
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", ucm,
+                                            nullptr));
+        g_object_unref(ucm);
+        g_object_unref(web);
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_enable_javascript(settings, TRUE);
+        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        gtk_widget_show(GTK_WIDGET(view));
+        // The window itself stays hidden until the page asks for it.
+    }
+
+    void load_page() {
+        const std::string uri = std::string(kAppOrigin) + ctx.window.page;
+        webkit_web_view_load_uri(view, uri.c_str());
+    }
+};
+
+std::optional<std::filesystem::path> GtkDialogs::open_file(const std::vector<FileFilter>& filters) {
+    return s_.on_main([&]() -> std::optional<std::filesystem::path> {
+        GtkWidget* dlg = gtk_file_chooser_dialog_new("Open", s_.window ? GTK_WINDOW(s_.window) : nullptr,
+                                                     GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                     "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        for (const auto& f : filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, f.name.c_str());
+            for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dlg), filter);
+        }
+        std::optional<std::filesystem::path> out;
+        if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+            if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
+                out = std::filesystem::path(name);
+                g_free(name);
+            }
+        }
+        gtk_widget_destroy(dlg);
+        return out;
+    });
+}
+
+std::optional<std::filesystem::path> GtkDialogs::save_file(const std::string& initial_name,
+                                                           const std::vector<FileFilter>& filters) {
+    return s_.on_main([&]() -> std::optional<std::filesystem::path> {
+        GtkWidget* dlg = gtk_file_chooser_dialog_new("Save", s_.window ? GTK_WINDOW(s_.window) : nullptr,
+                                                     GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                     "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+        gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), initial_name.c_str());
+        for (const auto& f : filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, f.name.c_str());
+            for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dlg), filter);
+        }
+        std::optional<std::filesystem::path> out;
+        if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+            if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
+                out = std::filesystem::path(name);
+                g_free(name);
+            }
+        }
+        gtk_widget_destroy(dlg);
+        if (out && !out->has_extension() && !filters.empty() && !filters.front().extensions.empty()) {
+            *out += "." + filters.front().extensions.front();
+        }
+        return out;
+    });
+}
+
+GtkShell::GtkShell(const AppContext& ctx, Runtime& runtime, ShellOptions options)
+    : impl_(std::make_unique<Impl>(ctx, runtime, std::move(options))) {
+    impl_->owner = this;
+}
+
+GtkShell::~GtkShell() = default;
+
+Status GtkShell::init(int* argc, char*** argv) {
+    if (!gtk_init_check(argc, argv)) {
+        const char* display = g_getenv("DISPLAY");
+        const char* wayland = g_getenv("WAYLAND_DISPLAY");
+        if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+            return fail("no display: DISPLAY and WAYLAND_DISPLAY are unset");
+        }
+        return fail(std::string("cannot open the display ") + (display ? display : wayland));
+    }
+    return {};
+}
+
+int GtkShell::run(const std::function<Status(GtkShell&)>& setup) {
+    impl_->create_window();
+    if (Status st = setup(*this); !st) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", st.error().c_str());
+        return 101;
+    }
+    impl_->load_page();
+    gtk_main();
+    return impl_->exit_code;
+}
+
+AssetScope& GtkShell::asset_scope() { return impl_->assets; }
+
+void GtkShell::post_second_instance() {
+    Impl* s = impl_.get();
+    s->post([s] {
+        if (s->window == nullptr) return;
+        GtkWindow* w = GTK_WINDOW(s->window);
+        gtk_window_deiconify(w);
+        gtk_widget_show(s->window);
+        gtk_window_present(w);
+    });
+}
+
+bool GtkShell::has_window(const std::string& label) {
+    return impl_->on_main([&] { return label == impl_->ctx.window.label && impl_->window != nullptr; });
+}
+
+Status GtkShell::show_window(const std::string& label) {
+    return impl_->on_main([&]() -> Status {
+        if (label != impl_->ctx.window.label || impl_->window == nullptr) return fail("window " + label + " not found");
+        gtk_widget_show(impl_->window);
+        return {};
+    });
+}
+
+Status GtkShell::focus_window(const std::string& label) {
+    return impl_->on_main([&]() -> Status {
+        if (label != impl_->ctx.window.label || impl_->window == nullptr) return fail("window " + label + " not found");
+        gtk_window_present(GTK_WINDOW(impl_->window));
+        return {};
+    });
+}
+
+void GtkShell::emit(const std::string& event, const OrderedJson& payload) {
+    Impl* s = impl_.get();
+    std::string script = "window.__zirerirEmit(" + json_text(OrderedJson(event)) + "," + json_text(payload) + ")";
+    s->post([s, script = std::move(script)] {
+        if (s->view == nullptr || !is_app_uri(webkit_web_view_get_uri(s->view))) return;
+        webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+FileDialogs& GtkShell::dialogs() { return impl_->dialogs; }
+
+void GtkShell::request_exit(int code) {
+    Impl* s = impl_.get();
+    s->post([s, code] { s->exit_now(code); });
+}
+
+}  // namespace zr
