@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "lib/core/result.hpp"
 #include "platform/os_error.hpp"
@@ -11,6 +12,7 @@
 namespace zr::platform {
 
 using zr::os_error_text;  // "No such file or directory (os error 2)"
+inline std::string os_error_text(const std::error_code& ec) { return zr::os_error_text(ec.value()); }
 
 // Creates dir and every missing parent with the given mode (an existing folder is fine).
 // Answers the os error text on failure.
