@@ -2,12 +2,24 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zr::platform {
+
+std::string os_error_text(int code) {
+    char buf[256];
+    // GNU strerror_r may answer a static text instead of filling buf.
+    const char* text = strerror_r(code, buf, sizeof buf);
+    std::string s = text != nullptr ? text : "Unknown error";
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+    return s + " (os error " + std::to_string(code) + ")";
+}
+
+std::string os_error_text(const std::error_code& ec) { return os_error_text(ec.value()); }
 
 namespace {
 

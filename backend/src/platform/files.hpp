@@ -1,5 +1,5 @@
 #pragma once
-// File-system steps whose failures carry the system's own error text (os_error_text).
+// File-system steps whose failures must carry the system's own error text.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "lib/core/result.hpp"
-#include "platform/os_error.hpp"
 
 namespace zr::platform {
 
-using zr::os_error_text;  // "No such file or directory (os error 2)"
-inline std::string os_error_text(const std::error_code& ec) { return zr::os_error_text(ec.value()); }
+// "No such file or directory (os error 2)": the system's text, trailing blanks removed.
+std::string os_error_text(int code);
+std::string os_error_text(const std::error_code& ec);
 
 // Creates dir and every missing parent with the given mode (an existing folder is fine).
 // Answers the os error text on failure.
