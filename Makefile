@@ -16,7 +16,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
 export GSETTINGS_BACKEND := memory
 export NO_AT_BRIDGE := 1
 
-.PHONY: run test deps apt npm page build build-asan test-cpp test-page test-browser test-gui package clean
+.PHONY: run test deps apt npm page build build-asan test-cpp test-page test-brs test-browser test-gui package clean
 
 run: deps build
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
@@ -24,7 +24,7 @@ run: deps build
 	exec $(BUILD)/release/lumatrope-zirerir
 
 test: deps build build-asan
-	$(MAKE) --no-print-directory test-cpp test-page test-browser test-gui
+	$(MAKE) --no-print-directory test-cpp test-page test-brs test-browser test-gui
 
 deps: apt npm
 
@@ -59,6 +59,10 @@ test-cpp:
 
 test-page:
 	cd frontend && npx vitest run
+
+# Generated BrightScript: compiler checks of the goldens, interpreter runs with fake player objects.
+test-brs:
+	cd frontend && ZIRERIR_BUILD=$(BUILD)/release node --test --test-concurrency=1 tests/brs/
 
 test-browser:
 	cd frontend && ZIRERIR_BUILD=$(BUILD)/release node --test --test-concurrency=1 tests/browser/
