@@ -1,0 +1,101 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, installFakeBackend, screenshot, harness } from './support.js';
+
+let server, browser;
+before(async () => {
+  server = await harness();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open() {
+  const page = await browser.newPage();
+  await installFakeBackend(page, { load_settings: {} });
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('.shell');
+  // Records, per toast text, when it appeared and when its element left the page.
+  await page.evaluate(() => {
+    window.__seen = {};
+    const now = () => performance.now();
+    new MutationObserver((records) => {
+      for (const r of records) {
+        for (const n of r.addedNodes) if (n.classList?.contains('toast')) (window.__seen[n.textContent.trim()] ??= {}).in = now();
+        for (const n of r.removedNodes) if (n.classList?.contains('toast')) window.__seen[n.textContent.trim()].out = now();
+      }
+    }).observe(document.querySelector('.toaster'), { childList: true });
+  });
+  return page;
+}
+
+const boxes = (page) =>
+  page.$$eval('.toast', (els) => els.map((e) => {
+    const r = e.getBoundingClientRect();
+    return { text: e.textContent.trim(), kind: e.className, top: r.top, bottom: r.bottom, right: r.right };
+  }));
+
+test('twelve toasts in one second all show, stacked oldest first, and each leaves on its own timer', async () => {
+  const page = await open();
+  const kinds = ['info', 'success', 'error'];
+  const durations = Array.from({ length: 12 }, (_, i) => 1400 + 100 * (i % 4));
+  const t0 = await page.evaluate(async ({ durations, kinds }) => {
+    const start = performance.now();
+    for (let i = 0; i < durations.length; i++) {
+      window.__page.showToast(`Notice ${i + 1}`, kinds[i % 3], durations[i]);
+      await new Promise((r) => setTimeout(r, 70));
+    }
+    return start;
+  }, { durations, kinds });
+  await page.waitForTimeout(250);
+  const stack = await boxes(page);
+  assert.deepEqual(stack.map((b) => b.text), durations.map((_, i) => `Notice ${i + 1}`));
+  for (let i = 1; i < stack.length; i++) {
+    assert.ok(stack[i].top >= stack[i - 1].bottom + 7, 'a gap of .5rem between toasts');
+  }
+  assert.ok(stack.every((b) => b.kind.includes('toast')));
+  const viewport = page.viewportSize();
+  assert.ok(Math.abs(stack.at(-1).bottom - (viewport.height - 16)) < 1.5, 'newest 1rem above the bottom');
+  assert.ok(stack.every((b) => Math.abs(b.right - (viewport.width - 16)) < 1.5), '1rem from the right');
+  await screenshot(page, 'toasts-stacked');
+
+  await page.waitForFunction(() => !document.querySelector('.toast'), null, { timeout: 5000 });
+  const seen = await page.evaluate(() => window.__seen);
+  durations.forEach((d, i) => {
+    const s = seen[`Notice ${i + 1}`];
+    const raised = t0 + 70 * i;
+    const life = s.out - raised;
+    // removed after its timer and the 160 ms fade
+    assert.ok(life >= d + 140 && life < d + 600, `Notice ${i + 1} lived ${life} ms for ${d}`);
+  });
+  await page.close();
+});
+
+test('a long toast outlives a later short one without moving sideways or replaying its entrance', async () => {
+  const page = await open();
+  await page.evaluate(() => {
+    window.__page.showToast('Downloading update …', 'info', 2400);
+    window.__page.showToast('Saved', 'success', 900);
+    window.__page.showToast('Saved', 'success', 1200);
+  });
+  await page.waitForTimeout(400);
+  const [long] = await boxes(page);
+  await page.evaluate(() => {
+    window.__longToast = document.querySelector('.toast');
+    window.__longToast.getAnimations().forEach((a) => a.finish());
+  });
+  await page.waitForTimeout(1200); // both short ones are gone
+  const left = await boxes(page);
+  assert.deepEqual(left.map((b) => b.text), ['Downloading update …']);
+  assert.equal(left[0].right, long.right, 'no sideways move');
+  const same = await page.evaluate(() => ({
+    same: document.querySelector('.toast') === window.__longToast,
+    running: window.__longToast.getAnimations().filter((a) => a.playState === 'running').length,
+    opacity: getComputedStyle(window.__longToast).opacity,
+  }));
+  assert.deepEqual(same, { same: true, running: 0, opacity: '1' });
+  await page.waitForFunction(() => !document.querySelector('.toast'), null, { timeout: 3000 });
+  await page.close();
+});
