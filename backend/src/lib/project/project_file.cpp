@@ -217,6 +217,11 @@ Result<std::string> write_project(const Design& design) {
 
 Result<Design> read_project(std::string_view bytes, const ImageStore& store) {
     ZipErrorText err;
+    // libzip takes zero bytes for an empty archive; no project is empty.
+    if (bytes.empty()) {
+        zip_error_set(&err.e, ZIP_ER_NOZIP, 0);
+        return Error{"not a valid project file: " + err.text()};
+    }
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err.e);
     if (src == nullptr) return Error{"not a valid project file: " + err.text()};
     zip_t* raw = zip_open_from_source(src, ZIP_RDONLY, &err.e);
