@@ -1,0 +1,62 @@
+#pragma once
+// TCP connections with a time-out on every step, for clients that speak their own protocol
+// (the mail submission). No step raises SIGPIPE.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "lib/core/result.hpp"
+
+namespace zr::platform {
+
+class TcpStream {
+public:
+    TcpStream() = default;
+    explicit TcpStream(int fd) : fd_(fd) {}
+    TcpStream(TcpStream&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    TcpStream& operator=(TcpStream&& o) noexcept;
+    TcpStream(const TcpStream&) = delete;
+    TcpStream& operator=(const TcpStream&) = delete;
+    ~TcpStream() { close(); }
+
+    // Resolves host and tries each of its addresses in turn, each attempt bounded by
+    // timeout. Fails with "could not resolve to any address", the resolver's text, or the
+    // last attempt's error ("connection timed out" or the system's text).
+    static Result<TcpStream> connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
+
+    // Waits at most timeout for data; 0 means the peer has closed its side.
+    Result<std::size_t> read_some(char* buf, std::size_t len, std::chrono::milliseconds timeout);
+    // Writes at least one byte, waiting at most timeout for room.
+    Result<std::size_t> write_some(const char* buf, std::size_t len, std::chrono::milliseconds timeout);
+    Status write_all(const char* buf, std::size_t len, std::chrono::milliseconds timeout);
+
+    bool is_open() const { return fd_ >= 0; }
+    // Ends both directions, then releases the socket.
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// A listening socket on 127.0.0.1 with a port chosen by the system (loopback fakes).
+class TcpListener {
+public:
+    TcpListener() = default;
+    TcpListener(TcpListener&& o) noexcept : fd_(o.fd_), port_(o.port_) { o.fd_ = -1; }
+    TcpListener& operator=(TcpListener&& o) noexcept;
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+    ~TcpListener() { close(); }
+
+    static Result<TcpListener> bind_loopback();
+    std::uint16_t port() const { return port_; }
+    // Waits at most timeout for the next connection.
+    Result<TcpStream> accept(std::chrono::milliseconds timeout);
+    void close();
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace zr::platform
