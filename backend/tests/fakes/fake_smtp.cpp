@@ -70,7 +70,7 @@ TestPki make_test_pki(const std::filesystem::path& dir, const std::vector<std::s
     Key server_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     if (!ca_key || !server_key) die("key generation");
 
-    Cert ca = make_cert(ca_key.get(), "Zirerir Test CA", nullptr, 1);
+    Cert ca = make_cert(ca_key.get(), "Zirerir Test CA " + dir.filename().string(), nullptr, 1);
     add_ext(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
     add_ext(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     add_ext(ca.get(), ca.get(), NID_subject_key_identifier, "hash");

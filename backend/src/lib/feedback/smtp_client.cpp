@@ -66,13 +66,10 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
+// The TLS layer's reason for its latest failure.
 std::string tls_error_text() {
-    unsigned long e = ERR_peek_error();
-    std::string text = "TLS failure";
-    if (e != 0) {
-        const char* reason = ERR_reason_error_string(e);
-        if (reason != nullptr) text = reason;
-    }
+    const char* reason = ERR_reason_error_string(ERR_peek_last_error());
+    std::string text = reason != nullptr ? reason : "TLS failure";
     ERR_clear_error();
     return text;
 }
@@ -338,11 +335,9 @@ private:
         std::string detail = transport_.error;
         if (detail.empty()) {
             const long verify = SSL_get_verify_result(ssl_);
-            const unsigned long e = ERR_peek_error();
-            if (verify != X509_V_OK && ERR_GET_REASON(e) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
+            if (verify != X509_V_OK) {
                 detail = std::string("certificate verify failed: ") + X509_verify_cert_error_string(verify);
-                ERR_clear_error();
-            } else if (e != 0) {
+            } else if (ERR_peek_last_error() != 0) {
                 detail = tls_error_text();
             } else {
                 detail = "connection closed";

@@ -1,0 +1,216 @@
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "lib/feedback/feedback_mail.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zr::mail {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kBoundary = "Zq3vKx9TbW2mLp7RfN4sHd8YcJ6gAe1UoXiB5nVt";
+constexpr std::int64_t kDate = 1797265431;  // Mon, 14 Dec 2026 16:23:51 +0000
+constexpr std::string_view kMailbox = "feedback@zirerir.example";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+// Compares with the stored message byte for byte; on a difference the actual message is
+// written beside the build for inspection.
+void expect_golden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(ZIRERIR_FIXTURES) + "/mail/" + name;
+    const std::string expected = read_file(path);
+    if (actual == expected) return;
+    const std::string out = testing::TempDir() + name;
+    std::ofstream(out, std::ios::binary) << actual;
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    ADD_FAILURE() << name << " differs from byte " << at << "; actual message written to " << out << "\nactual: "
+                  << actual.substr(at > 40 ? at - 40 : 0, 120) << "\nexpected: " << expected.substr(at > 40 ? at - 40 : 0, 120);
+}
+
+FeedbackPayload payload(std::string name, std::string from, std::string subject, std::string html) {
+    return FeedbackPayload{std::move(name), std::move(from), std::move(subject), std::move(html), {}};
+}
+
+TEST(FeedbackCompose, GoldenMessages) {
+    const json settings_with_players = json::parse(R"({
+        "theme": "ocean", "mode": "dark", "language": "de", "inspectorWidth": 320,
+        "projectFilePath": "/home/j\u00f6rg/Lobby.sig",
+        "players": [
+            {"id": "player-1", "name": "Lobby", "ip": "10.0.0.5", "https": false,
+             "dwsUsername": "admin", "dwsPassword": "hunter2", "model": "XT1144"},
+            {"id": "player-2", "name": "Caf\u00e9", "dwsPassword": 12345},
+            {"id": "player-3", "name": "No password"},
+            "not an object"
+        ],
+        "empty": {}, "list": []
+    })");
+
+    struct Case {
+        std::string golden;
+        FeedbackPayload payload;
+        json settings;
+    } cases[] = {
+        {"plain.eml",
+         payload("Ignored Name", "   ", "App feedback",
+                 "<p>Hello,</p>\n<p>the designer works well.</p>\n.a line that starts with a dot\n"),
+         json::object()},
+        {"international.eml",
+         payload("  J\u00f6rg M\u00fcller, M\u00fcller & S\u00f6hne GmbH \u3000",
+                 " \tjoerg@example.com  ",
+                 "Gr\u00fc\u00dfe aus K\u00f6ln: der Export nach \u00dcbersee klappt nicht \u2013 bitte um Hilfe",
+                 "<p>\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440!</p>\n"
+                 "<p>\u0412\u0441\u0451 \u0440\u0430\u0431\u043e\u0442\u0430\u0435\u0442.</p>\n"),
+         settings_with_players},
+        {"attachments.eml",
+         [] {
+             FeedbackPayload p = payload(
+                 "Tester", "tester@example.com", "Attachments",
+                 "<p>" + std::string(120, 'x') + "</p>\n<p>Gr\u00fc\u00dfe</p>\n");
+             std::string pixel = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+             for (int i = 0; i < 100; ++i) pixel += static_cast<char>(i * 7);
+             p.attachments = {
+                 {"notes.txt", "text/plain; charset=utf-8", bytes("first line\nsecond line\r\nthird\n")},
+                 {"log.txt", "text/plain ; charset=us-ascii", bytes(std::string(100, 'L') + "\nend=\n")},
+                 {"pixel.png", "image/png", bytes(pixel)},
+                 {"r\u00e9sum\u00e9 2026.pdf", "", bytes("%PDF-1.4\n")},
+                 {"a-rather-long-attachment-name-for-the-screen-layout-of-the-lobby-2026.json", "bogus",
+                  bytes("{}")},
+             };
+             return p;
+         }(),
+         settings_with_players},
+    };
+    for (const auto& c : cases) {
+        auto mail = compose_feedback(c.payload, kMailbox, c.settings, kBoundary, kDate);
+        ASSERT_TRUE(mail.ok()) << c.golden << ": " << mail.error();
+        expect_golden(c.golden, mail->message);
+    }
+}
+
+TEST(FeedbackCompose, SenderAndRecipientRules) {
+    const std::string long_local(65, 'a');
+    struct Case {
+        std::string display_name;
+        std::string from_email;
+        std::string mailbox;
+        std::string error;  // empty: composes
+        std::string from_header;
+        std::string envelope_from;
+    } cases[] = {
+        {"Jane", " \t ", std::string(kMailbox), "", "From: \"Lumatrope Zirerir\" <feedback@zirerir.example>",
+         "feedback@zirerir.example"},
+        {"Jane Doe", "  jane@example.com ", std::string(kMailbox), "", "From: \"Jane Doe\" <jane@example.com>",
+         "jane@example.com"},
+        {"   ", "jane@example.com", std::string(kMailbox), "", "From: jane@example.com", "jane@example.com"},
+        {"Jane", "jane@intranet", std::string(kMailbox), "", "From: Jane <jane@intranet>", "jane@intranet"},
+        {"Jane", "  no-at-sign  ", std::string(kMailbox), "Invalid e-mail address: 'no-at-sign'", "", ""},
+        {"Jane", long_local + "@example.com", std::string(kMailbox),
+         "Invalid e-mail address: '" + long_local + "@example.com'", "", ""},
+        {"Jane", "jane@bad..domain", std::string(kMailbox), "Invalid e-mail address: 'jane@bad..domain'", "", ""},
+        {"Jane", "", "feedback.zirerir.example", "Missing domain or user", "", ""},
+        {"Jane", "", "a b@zirerir.example", "Invalid email user", "", ""},
+        {"Jane", "", "feedback@zirerir..example", "Invalid email domain", "", ""},
+        // The user's address is checked first.
+        {"Jane", "bad", "also bad", "Invalid e-mail address: 'bad'", "", ""},
+    };
+    for (const auto& c : cases) {
+        auto mail = compose_feedback(payload(c.display_name, c.from_email, "s", "<p>x</p>"), c.mailbox,
+                                     json::object(), kBoundary, kDate);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(mail.ok()) << c.from_email;
+            EXPECT_EQ(mail.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(mail.ok()) << c.from_email << ": " << mail.error();
+        EXPECT_EQ(mail->envelope_from, c.envelope_from);
+        EXPECT_EQ(mail->message.substr(0, mail->message.find("\r\n")), c.from_header);
+        const bool own_address = c.envelope_from != kMailbox;
+        EXPECT_EQ(mail->message.find("\r\nReply-To: " + c.from_header.substr(6) + "\r\n") != std::string::npos, own_address)
+            << c.from_email;
+    }
+}
+
+// The names of every header line, block by block (the message's, then each part's).
+std::vector<std::string> header_names(const std::string& message) {
+    std::vector<std::string> names;
+    bool in_headers = true;
+    std::size_t start = 0;
+    while (start < message.size()) {
+        std::size_t end = message.find("\r\n", start);
+        std::string line = message.substr(start, end - start);
+        start = end + 2;
+        if (in_headers) {
+            if (line.empty()) in_headers = false;
+            else if (line[0] != ' ') names.push_back(line.substr(0, line.find(':')));
+        } else if (line.rfind("--", 0) == 0 && line.find(kBoundary) == 2 && line.size() == 42) {
+            in_headers = true;
+        }
+    }
+    return names;
+}
+
+TEST(FeedbackCompose, TypedTextAddsNoHeaderLine) {
+    const std::string evil = "x\r\nBcc: victim@example.com\r\n\r\nX-Evil: 1\n";
+    FeedbackPayload p = payload(evil, "jane@example.com", evil, "<p>" + evil + "</p>");
+    p.attachments = {{evil, evil, bytes(evil)}, {evil, "text/plain; charset=\"a\r\nX-Evil: 1\"", bytes("ok")}};
+    auto mail = compose_feedback(p, kMailbox, json::object(), kBoundary, kDate);
+    ASSERT_TRUE(mail.ok()) << mail.error();
+    const std::vector<std::string> part = {"Content-Type", "Content-Transfer-Encoding"};
+    const std::vector<std::string> attachment = {"Content-Disposition", "Content-Type", "Content-Transfer-Encoding"};
+    std::vector<std::string> expected = {"From", "To", "Subject", "Reply-To", "MIME-Version", "Date", "Content-Type"};
+    expected.insert(expected.end(), part.begin(), part.end());
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), attachment.begin(), attachment.end());
+    EXPECT_EQ(header_names(mail->message), expected);
+    // Unparsable media types fall back rather than carrying the text along.
+    const std::string fallback = "Content-Type: text/plain; charset=utf-8\r\n";
+    const std::size_t first = mail->message.find(fallback);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(mail->message.find(fallback, first + 1), std::string::npos);
+}
+
+TEST(FeedbackCompose, MessageStaysAsciiForAsciiAddresses) {
+    FeedbackPayload p = payload("J\u00f6rg", "joerg@example.com", "Gr\u00fc\u00dfe", "<p>\u00fc</p>");
+    p.attachments = {{"\u00fc.bin", "application/octet-stream", {0xff, 0x00, 0x80}}};
+    auto mail = compose_feedback(p, kMailbox, json{{"name", "\u00fc"}}, kBoundary, kDate);
+    ASSERT_TRUE(mail.ok());
+    for (char c : mail->message) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
+TEST(FeedbackCompose, SettingsCopy) {
+    struct Case {
+        json settings;
+        std::string text;
+    } cases[] = {
+        {json::object(), "{}"},
+        {json::array(), "[]"},
+        {json("just text"), "\"just text\""},
+        {json{{"players", "none"}, {"dwsPassword", "top-level stays"}},
+         "{\n  \"dwsPassword\": \"top-level stays\",\n  \"players\": \"none\"\n}"},
+        {json{{"players", json::array({json{{"dwsPassword", "pw"}, {"b", 1}, {"a", nullptr}}, json::array({"x"})})}},
+         "{\n  \"players\": [\n    {\n      \"a\": null,\n      \"b\": 1,\n      \"dwsPassword\": \"\"\n    },\n"
+         "    [\n      \"x\"\n    ]\n  ]\n}"},
+        {json{{"\u00e9", "\u00fc"}, {"Z", 1}, {"a", 2}}, "{\n  \"Z\": 1,\n  \"a\": 2,\n  \"\u00e9\": \"\u00fc\"\n}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(settings_attachment(c.settings), c.text) << c.settings.dump();
+}
+
+TEST(FeedbackCompose, BoundariesAreFreshAndFromTheAlphabet) {
+    const std::string a = random_boundary();
+    EXPECT_EQ(a.size(), 40u);
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+    EXPECT_NE(a, random_boundary());
+}
+
+}  // namespace
+}  // namespace zr::mail
