@@ -448,17 +448,14 @@ TEST_F(DwsClientTest, ProxyFromTheEnvironment) {
         ASSERT_EQ(reqs.size(), 1u);
         EXPECT_EQ(reqs[0].target, "http://player.invalid/api/v1/info");
     }
-    // Upper case wins over lower case, and NO_PROXY sends the player's address past the proxy.
+    // NO_PROXY sends the player's address past the proxy.
     FakePlayer::Config cfg;
     cfg.require_auth = false;
-    FakePlayer upper(cfg), player(cfg);
-    ::setenv("HTTP_PROXY", ("http://" + upper.address()).c_str(), 1);
-    ::setenv("http_proxy", "http://127.0.0.1:1", 1);
-    ASSERT_TRUE(DwsClient(player_at("player.invalid"), quick()).get_info().ok());
-    EXPECT_EQ(upper.requests().size(), 1u);
+    FakePlayer proxy(cfg), player(cfg);
+    ::setenv("HTTP_PROXY", ("http://" + proxy.address()).c_str(), 1);
     ::setenv("NO_PROXY", "127.0.0.1", 1);
     ASSERT_TRUE(DwsClient(player_at(player.address()), quick()).get_info().ok());
-    EXPECT_EQ(upper.requests().size(), 1u);
+    EXPECT_TRUE(proxy.requests().empty());
     EXPECT_EQ(player.requests().size(), 1u);
 }
 

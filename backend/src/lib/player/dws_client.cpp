@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include <curl/curl.h>
+
+#include "lib/net/proxy.hpp"
 
 namespace zr {
 namespace {
@@ -34,28 +35,6 @@ std::string_view trim_ows(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
-}
-
-// Upper case first, then lower case; an empty variable counts as unset.
-std::string env_pair(const char* upper, const char* lower) {
-    for (const char* name : {upper, lower}) {
-        const char* v = std::getenv(name);
-        if (v != nullptr && *v != '\0') return v;
-    }
-    return {};
-}
-
-struct ProxyChoice {
-    std::string proxy;     // empty: connect directly
-    std::string no_proxy;  // hosts that bypass the proxy, in curl's list form
-};
-
-ProxyChoice proxy_from_environment(bool https) {
-    ProxyChoice p;
-    p.proxy = https ? env_pair("HTTPS_PROXY", "https_proxy") : env_pair("HTTP_PROXY", "http_proxy");
-    if (p.proxy.empty()) p.proxy = env_pair("ALL_PROXY", "all_proxy");
-    p.no_proxy = env_pair("NO_PROXY", "no_proxy");
-    return p;
 }
 
 void curl_init_once() {
@@ -261,7 +240,6 @@ Result<DwsClient::Reply> DwsClient::send(DwsMethod method, std::string_view path
 
     std::string content_type_line = content_type ? "Content-Type: " + std::string(*content_type) : "Content-Type:";
     std::string authorization_line = authorization ? "Authorization: " + *authorization : std::string();
-    const ProxyChoice proxy = proxy_from_environment(base_url_.rfind("https:", 0) == 0);
 
     std::string last_error;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -289,9 +267,8 @@ Result<DwsClient::Reply> DwsClient::send(DwsMethod method, std::string_view path
         // Players carry self-signed certificates.
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
-        // Always set, so libcurl's own reading of the environment (lower case only) stays out.
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy.proxy.c_str());
-        if (!proxy.no_proxy.empty()) curl_easy_setopt(c, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+        // Our own choice from the variables in either letter case; libcurl reads none itself.
+        net::apply_proxy(c, url, net::process_env());
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
