@@ -165,7 +165,6 @@ struct FakePlayer::Conn {
 };
 
 FakePlayer::FakePlayer(Config config) : cfg_(std::move(config)) {
-    nonce_ = "nonce-" + std::to_string(++nonce_serial_) + "-dcd98b7102dd2f0e8b11d0f600bfb0c093";
     if (cfg_.tls) ssl_ctx_ = make_tls_context();
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -340,7 +339,9 @@ FakePlayerReply FakePlayer::challenge_reply(bool stale) {
     }
     std::string v = "Digest realm=\"" + cfg_.realm + "\"";
     if (!cfg_.qop.empty()) v += ", qop=\"" + cfg_.qop + "\"";
-    v += ", nonce=\"" + nonce_ + "\"";
+    const std::string nonce = "nonce-" + std::to_string(++nonce_serial_) + "-dcd98b7102dd2f0e8b11d0f600bfb0c093";
+    nonces_[nonce] = NonceState{};
+    v += ", nonce=\"" + nonce + "\"";
     if (!cfg_.opaque.empty()) v += ", opaque=\"" + cfg_.opaque + "\"";
     if (!cfg_.algorithm.empty()) v += ", algorithm=" + cfg_.algorithm;
     if (stale) v += ", stale=true";
@@ -354,8 +355,11 @@ bool FakePlayer::check_digest(FakePlayerRequest& req, bool& stale) {
         auto it = d.find(k);
         return it == d.end() ? std::string() : it->second;
     };
-    if (get("nonce") != nonce_) {
-        stale = old_nonces_.count(get("nonce")) > 0;
+    const std::string nonce = get("nonce");
+    auto state = nonces_.find(nonce);
+    if (state == nonces_.end()) return false;
+    if (cfg_.nonce_uses > 0 && state->second.accepted >= cfg_.nonce_uses) {
+        stale = true;
         return false;
     }
     if (get("username") != cfg_.username || get("realm") != cfg_.realm || !d.count("uri")) return false;
@@ -365,21 +369,23 @@ bool FakePlayer::check_digest(FakePlayerRequest& req, bool& stale) {
     std::string ha1 = hex_hash(algorithm, cfg_.username + ":" + cfg_.realm + ":" + cfg_.password);
     if (lower(algorithm).size() > 5 && lower(algorithm).substr(lower(algorithm).size() - 5) == "-sess") {
         if (!d.count("cnonce")) return false;
-        ha1 = hex_hash(algorithm, ha1 + ":" + nonce_ + ":" + get("cnonce"));
+        ha1 = hex_hash(algorithm, ha1 + ":" + nonce + ":" + get("cnonce"));
     }
     std::string ha2 = hex_hash(algorithm, req.method + ":" + get("uri"));
     std::string expected;
     if (cfg_.qop.empty()) {
         if (d.count("qop") || d.count("nc")) return false;
-        expected = hex_hash(algorithm, ha1 + ":" + nonce_ + ":" + ha2);
+        expected = hex_hash(algorithm, ha1 + ":" + nonce + ":" + ha2);
     } else {
         if (get("qop") != "auth" || get("nc").size() != 8 || get("cnonce").empty()) return false;
         unsigned long nc = std::stoul(get("nc"), nullptr, 16);
-        if (nc <= last_nc_) return false;  // a replayed count
-        expected = hex_hash(algorithm, ha1 + ":" + nonce_ + ":" + get("nc") + ":" + get("cnonce") + ":auth:" + ha2);
-        if (expected == get("response")) last_nc_ = nc;
+        if (nc <= state->second.last_nc) return false;  // a replayed count
+        expected = hex_hash(algorithm, ha1 + ":" + nonce + ":" + get("nc") + ":" + get("cnonce") + ":auth:" + ha2);
+        if (expected == get("response")) state->second.last_nc = nc;
     }
-    return expected == get("response");
+    if (expected != get("response")) return false;
+    ++state->second.accepted;
+    return true;
 }
 
 FakePlayerReply FakePlayer::answer(FakePlayerRequest& req) {
@@ -390,12 +396,6 @@ FakePlayerReply FakePlayer::answer(FakePlayerRequest& req) {
         bool stale = false;
         if (req.digest.empty() || !check_digest(req, stale)) return challenge_reply(stale);
         req.authorized = true;
-        if (cfg_.nonce_uses > 0 && ++nonce_accepted_ >= cfg_.nonce_uses) {
-            old_nonces_.insert(nonce_);
-            nonce_ = "nonce-" + std::to_string(++nonce_serial_) + "-a7f3c2e1";
-            nonce_accepted_ = 0;
-            last_nc_ = 0;
-        }
     }
     std::string path = req.path();
     const std::string base = "/api/v1";

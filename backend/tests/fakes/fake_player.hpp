@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +55,7 @@ public:
         std::string algorithm = "MD5";  // as advertised; empty: no algorithm parameter (MD5)
         std::string qop = "auth";       // advertised qop list; empty: the form without qop
         std::string opaque = "5ccc069c403ebaf9f0171e9517f40e41";
-        int nonce_uses = 0;             // a fresh nonce after this many accepted uses; 0: never
+        int nonce_uses = 0;             // a nonce goes stale after this many accepted uses; 0: never
         bool always_401 = false;
         // Raw WWW-Authenticate value in place of the Digest challenge; "" sends no header.
         std::optional<std::string> challenge;
@@ -99,11 +100,13 @@ private:
     std::vector<std::thread> workers_;
     std::set<int> open_fds_;
     std::vector<FakePlayerRequest> log_;
-    std::string nonce_;
-    std::set<std::string> old_nonces_;
+    // Every challenge brings a nonce of its own, as players do.
+    struct NonceState {
+        int accepted = 0;
+        unsigned long last_nc = 0;
+    };
+    std::map<std::string, NonceState> nonces_;
     int nonce_serial_ = 0;
-    int nonce_accepted_ = 0;
-    unsigned long last_nc_ = 0;
 };
 
 }  // namespace zr::test

@@ -1,0 +1,30 @@
+#pragma once
+// The two player commands' logic: deploying a design (device check, script, images,
+// reboot) with its progress events, and the connection test.
+#include <filesystem>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/commands/app_handle.hpp"
+#include "lib/core/result.hpp"
+#include "lib/model/records.hpp"
+#include "lib/player/dws_client.hpp"
+
+namespace zr {
+
+// One "upload:progress" event; a failure to deliver it does not stop the upload.
+void emit_upload_progress(AppHandle& app, std::string_view player_id, std::string_view stage, std::string_view message);
+
+// The four device texts from an /info reply: data.result when both are there, else the
+// reply itself; a missing or non-text field gives "".
+PlayerInfo player_info_from(const nlohmann::ordered_json& reply);
+
+// settings_dir holds lumatrope-zirerir.cfg (video window limit, page reload period).
+Result<PlayerInfo> upload_to_player(AppHandle& app, const Design& design, const Player& player,
+                                    const std::filesystem::path& settings_dir, DwsOptions options = {});
+
+// The /info reply exactly as the player sent it.
+Result<nlohmann::ordered_json> test_connection(const Player& player, DwsOptions options = {});
+
+}  // namespace zr
