@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "lib/commands/headless_app.hpp"
+#include "lib/project/project_file.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+const Json kDesign = Json::parse(R"({"id":"d-1","name":"Lobby: main/north?","background":{"kind":"color","color":"#336699"}})");
+
+struct Env {
+    test::TempDir dir;
+    HeadlessApp app;
+    Runtime rt;
+    std::int64_t clock = 1000;
+    CommandTable table;
+    Env() {
+        rt.settings_dir = dir / "settings";
+        rt.now_ns = [this] { return clock; };
+        register_project_commands(table);
+    }
+    fs::path store() const { return backgrounds_dir_of(rt); }
+    static fs::path backgrounds_dir_of(const Runtime& r) { return r.settings_dir / "backgrounds"; }
+    void answer_dialog(std::optional<fs::path> p) { app.scripted_dialogs().push(std::move(p)); }
+    Answer call(const std::string& name, Json args = Json::object()) {
+        int answers = 0;
+        Answer out = Error{"no answer"};
+        CommandCall c;
+        c.name = name;
+        c.args = std::move(args);
+        c.app = &app;
+        c.respond = [&](Answer a) {
+            ++answers;
+            out = std::move(a);
+        };
+        EXPECT_TRUE(dispatch_command(std::move(c), rt, table)) << name;
+        EXPECT_EQ(answers, 1);
+        return out;
+    }
+};
+
+TEST(ProjectCommands, AllRunAsTasks) {
+    CommandTable t;
+    register_project_commands(t);
+    for (const char* name : {"save_project", "save_project_to", "load_project", "load_project_from", "pick_background_image",
+                             "pick_overlay_image"}) {
+        const auto* e = t.find(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->thread, CommandThread::Task) << name;
+    }
+}
+
+TEST(ProjectCommands, SaveThroughTheDialogAndOpenAgain) {
+    Env env;
+    const fs::path chosen = env.dir / "chosen.sig";
+    env.answer_dialog(chosen);
+    auto saved = env.call("save_project", {{"design", kDesign}});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(*saved, OrderedJson(chosen.string()));
+    auto req = env.app.scripted_dialogs().requests();
+    ASSERT_EQ(req.size(), 1u);
+    EXPECT_TRUE(req[0].save);
+    EXPECT_EQ(req[0].initial_name, "Lobby_ main_north_.sig");
+    ASSERT_EQ(req[0].filters.size(), 1u);
+    EXPECT_EQ(req[0].filters[0].name, "Lumatrope Zirerir Project");
+    EXPECT_EQ(req[0].filters[0].extensions, std::vector<std::string>{"sig"});
+
+    env.answer_dialog(chosen);
+    auto opened = env.call("load_project");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto open_req = env.app.scripted_dialogs().requests().back();
+    EXPECT_FALSE(open_req.save);
+    EXPECT_EQ(open_req.filters[0].name, "Lumatrope Zirerir Project");
+    EXPECT_EQ((*opened)["path"], chosen.string());
+    const OrderedJson& d = (*opened)["design"];
+    EXPECT_EQ(d["name"], "Lobby: main/north?");
+    EXPECT_EQ(d["background"]["kind"], "color");
+    EXPECT_EQ(d["background"]["imagePath"], (env.store() / "background-1000.png").string());
+    EXPECT_EQ(d.size(), 11u);
+    EXPECT_TRUE(fs::exists(env.store() / "background-1000.png"));
+}
+
+TEST(ProjectCommands, CancelledDialogsAnswerNull) {
+    Env env;
+    for (const char* name : {"load_project", "pick_background_image", "pick_overlay_image"}) {
+        env.answer_dialog(std::nullopt);
+        auto r = env.call(name);
+        ASSERT_TRUE(r.ok()) << name;
+        EXPECT_TRUE(r->is_null()) << name;
+    }
+    env.answer_dialog(std::nullopt);
+    auto r = env.call("save_project", {{"design", kDesign}});
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->is_null());
+    EXPECT_FALSE(fs::exists(env.rt.settings_dir));
+}
+
+TEST(ProjectCommands, Failures) {
+    Env env;
+    const fs::path file = env.dir / "plain.txt";
+    put(file, "not a project");
+    const fs::path gone = env.dir / "gone.sig";
+    const fs::path keep = env.dir / "keep.sig";
+    put(keep, "the old project");
+    Json missing_image = kDesign;
+    missing_image["background"] = {{"kind", "image"}, {"imagePath", (env.dir / "gone.png").string()}};
+    const std::string gone_png = "read background image '" + (env.dir / "gone.png").string() +
+                                 "': No such file or directory (os error 2)";
+
+    struct Case {
+        const char* what;
+        std::string command;
+        Json args;
+        std::optional<fs::path> dialog;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"design argument", "save_project", {{"design", {{"name", "n"}}}}, std::nullopt,
+         "invalid args `design` for command `save_project`: missing field `id`"},
+        {"design type", "save_project_to", {{"design", 5}, {"path", "/x.sig"}}, std::nullopt,
+         "invalid args `design` for command `save_project_to`: invalid type: integer `5`, expected struct Design"},
+        {"path argument", "save_project_to", {{"design", kDesign}}, std::nullopt,
+         "invalid args `path` for command `save_project_to`: command save_project_to missing required key path"},
+        {"image gone after the dialog", "save_project", {{"design", missing_image}}, keep, gone_png},
+        {"image gone, given path", "save_project_to", {{"design", missing_image}, {"path", keep.string()}}, std::nullopt,
+         gone_png},
+        {"path under a file", "save_project_to", {{"design", kDesign}, {"path", (file / "p.sig").string()}}, std::nullopt,
+         "write " + (file / "p.sig").string() + ": Not a directory (os error 20)"},
+        {"open a missing file", "load_project_from", {{"path", gone.string()}}, std::nullopt,
+         "read " + gone.string() + ": No such file or directory (os error 2)"},
+        {"open through the dialog", "load_project", Json::object(), gone,
+         "read " + gone.string() + ": No such file or directory (os error 2)"},
+        {"open a folder", "load_project_from", {{"path", env.dir.path().string()}}, std::nullopt,
+         "read " + env.dir.path().string() + ": Is a directory (os error 21)"},
+        {"not an archive", "load_project_from", {{"path", file.string()}}, std::nullopt,
+         "not a valid project file: Not a zip archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.dialog) env.answer_dialog(*c.dialog);
+        auto r = env.call(c.command, c.args);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.message);
+    }
+    // An argument fault opens no dialog; failed saves leave the old file whole.
+    EXPECT_EQ(env.app.scripted_dialogs().requests().size(), 2u);
+    EXPECT_EQ(slurp(keep), "the old project");
+    EXPECT_FALSE(fs::exists(gone));
+}
+
+TEST(ProjectCommands, SaveToGivenPathUnchanged) {
+    Env env;
+    const fs::path target = env.dir / "no-extension";
+    put(target, std::string(1 << 20, 'x'));
+    auto r = env.call("save_project_to", {{"design", kDesign}, {"path", target.string()}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->is_null());
+    EXPECT_EQ(slurp(target).substr(0, 2), "PK");
+    auto opened = env.call("load_project_from", {{"path", target.string()}});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ((*opened)["path"], target.string());
+    EXPECT_EQ(write_compact(*opened).rfind(R"({"design":{"id":"d-1","name":"Lobby: main/north?","targetWidth":1920,)", 0), 0u);
+}
+
+TEST(ImagePickers, CopyIntoTheStore) {
+    Env env;
+    const fs::path photo = env.dir / "PHOTO.JPG";
+    put(photo, "\xFF\xD8 photo");
+    const fs::path logo = env.dir / "logo.png";
+    put(logo, "\x89PNG logo");
+
+    env.answer_dialog(photo);
+    auto bg = env.call("pick_background_image");
+    ASSERT_TRUE(bg.ok()) << bg.error();
+    const fs::path first = env.store() / "background-1000.jpg";
+    EXPECT_EQ(*bg, OrderedJson(first.string()));
+    EXPECT_EQ(slurp(first), "\xFF\xD8 photo");
+    auto req = env.app.scripted_dialogs().requests().back();
+    EXPECT_EQ(req.filters[0].name, "Image (PNG, JPG)");
+    EXPECT_EQ(req.filters[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg"}));
+
+    // Same file, same clock tick: a second copy, the first untouched.
+    env.answer_dialog(photo);
+    auto again = env.call("pick_background_image");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, OrderedJson((env.store() / "background-1001.jpg").string()));
+    EXPECT_EQ(slurp(first), "\xFF\xD8 photo");
+
+    env.answer_dialog(logo);
+    auto ov = env.call("pick_overlay_image");
+    ASSERT_TRUE(ov.ok()) << ov.error();
+    EXPECT_EQ(*ov, OrderedJson((env.store() / "overlay-1000.png").string()));
+    EXPECT_EQ(env.app.scripted_dialogs().requests().back().filters[0].name, "PNG Image");
+    EXPECT_EQ(env.app.scripted_dialogs().requests().back().filters[0].extensions, std::vector<std::string>{"png"});
+    EXPECT_EQ(slurp(logo), "\x89PNG logo");
+}
+
+TEST(ImagePickers, Refusals) {
+    const std::string bg_refusal = "unsupported image file type (expected .png, .jpg, or .jpeg)";
+    const std::string ov_refusal = "unsupported image file type (expected .png)";
+    struct Case {
+        const char* command;
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"pick_background_image", "anim.gif", bg_refusal},
+        {"pick_background_image", "png", bg_refusal},
+        {"pick_background_image", ".png", bg_refusal},
+        {"pick_overlay_image", "photo.jpg", ov_refusal},
+        {"pick_overlay_image", "photo.PNG.bak", ov_refusal},
+    };
+    for (const auto& c : cases) {
+        Env env;
+        put(env.dir / c.file, "bytes");
+        env.answer_dialog(env.dir / c.file);
+        auto r = env.call(c.command);
+        ASSERT_FALSE(r.ok()) << c.file;
+        EXPECT_EQ(r.error(), c.message);
+        EXPECT_FALSE(fs::exists(env.rt.settings_dir)) << "nothing created for " << c.file;
+    }
+
+    Env env;
+    env.answer_dialog(env.dir / "missing.png");
+    auto missing = env.call("pick_background_image");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "copy background image: No such file or directory (os error 2)");
+    fs::create_directories(env.dir / "pics.png");
+    env.answer_dialog(env.dir / "pics.png");
+    auto folder = env.call("pick_overlay_image");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "copy overlay image: Is a directory (os error 21)");
+
+    Env blocked;
+    put(blocked.rt.settings_dir, "a file where the settings folder should be");
+    put(blocked.dir / "a.png", "png");
+    blocked.answer_dialog(blocked.dir / "a.png");
+    auto r = blocked.call("pick_overlay_image");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "create " + blocked.store().string() + ": Not a directory (os error 20)");
+}
+
+// The test driver's path: the real settings folder from the environment, the real clock.
+TEST(ProjectCommands, HeadlessDriverRoundTrip) {
+    test::TempDir dir;
+    const char* old = std::getenv("ProgramData");
+    const std::string saved = old ? old : "";
+    ::setenv("ProgramData", (dir / "pd").c_str(), 1);
+    put(dir / "ov.png", "\x89PNG overlay");
+    Json design = kDesign;
+    design["overlay"] = {{"kind", "image"}, {"imagePath", (dir / "ov.png").string()}, {"x", 10}};
+    const std::string target = (dir / "round.sig").string();
+
+    std::ostringstream save_out;
+    EXPECT_EQ(run_headless_command("save_project_to", Json{{"design", design}, {"path", target}}.dump(), save_out), 0);
+    EXPECT_EQ(save_out.str(), "resolve null\n");
+    std::ostringstream load_out;
+    EXPECT_EQ(run_headless_command("load_project_from", Json{{"path", target}}.dump(), load_out), 0);
+    if (old) ::setenv("ProgramData", saved.c_str(), 1); else ::unsetenv("ProgramData");
+
+    const std::string line = load_out.str();
+    ASSERT_EQ(line.rfind("resolve ", 0), 0u) << line;
+    Json answer = Json::parse(line.substr(8));
+    auto back = read_design_value(answer["design"]);
+    ASSERT_TRUE(back.ok()) << back.error();
+    auto sent = read_design_value(design);
+    ASSERT_TRUE(sent.ok());
+    const fs::path store = dir / "pd" / "Tessellink" / "Lumatrope" / "Zirerir" / "backgrounds";
+    EXPECT_EQ(fs::path(back->background.image_path).parent_path(), store);
+    EXPECT_EQ(fs::path(back->overlay.image_path).parent_path(), store);
+    EXPECT_EQ(slurp(back->overlay.image_path), "\x89PNG overlay");
+    Design expected = *sent;
+    expected.background.image_path = back->background.image_path;
+    expected.overlay.image_path = back->overlay.image_path;
+    EXPECT_EQ(*back, expected);
+    EXPECT_EQ(answer["path"], target);
+}
+
+}  // namespace
+}  // namespace zr
