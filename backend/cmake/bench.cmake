@@ -1,10 +1,16 @@
 # One benchmark program per file in bench/ (Google Benchmark).
 find_package(benchmark REQUIRED)
+# The loopback fakes of the tests, for benchmarks that talk to a server.
+file(GLOB ZIRERIR_FAKE_SOURCES CONFIGURE_DEPENDS tests/fakes/*.cpp)
+add_library(zirerir_bench_fakes STATIC ${ZIRERIR_FAKE_SOURCES})
+target_include_directories(zirerir_bench_fakes PUBLIC tests)
+target_compile_options(zirerir_bench_fakes PRIVATE ${ZIRERIR_WARNINGS})
+target_link_libraries(zirerir_bench_fakes PUBLIC zirerir_core)
 file(GLOB ZIRERIR_BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(src ${ZIRERIR_BENCH_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_include_directories(${name} PRIVATE tests)
   target_compile_options(${name} PRIVATE ${ZIRERIR_WARNINGS})
-  target_link_libraries(${name} PRIVATE zirerir_core benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE zirerir_core zirerir_bench_fakes benchmark::benchmark)
 endforeach()
