@@ -15,11 +15,15 @@ const DEFAULT_RESOLUTIONS = [
 ];
 const DEFAULT_FREQUENCIES = ['25p', '30p', '50p', '60p'];
 
-// Wired by the page shell: the translation of a key and the settings cache's update.
+import { t } from '../i18n/i18n.svelte.js';
+import { SettingsCache } from '../shell/settings-cache.js';
+import { loadResolutions, loadFrequencies, loadMaxVideoPlayer } from '../shell/commands.js';
+
+// Replaceable in tests.
 const hooks = {
-  translate: (key) => (key === 'design.newProjectName' ? 'New Project' : key),
-  updateSettings: (_partial) => {},
-  invoke: null,
+  translate: (key) => t(key),
+  updateSettings: (patch) => SettingsCache.update(patch),
+  loadConfig: () => Promise.all([loadResolutions(), loadFrequencies(), loadMaxVideoPlayer()]),
 };
 
 export function configureDesignStore(next) {
@@ -239,14 +243,9 @@ class DesignState {
   }
 
   async loadAppConfig() {
-    if (!hooks.invoke) return;
     let answers;
     try {
-      answers = await Promise.all([
-        hooks.invoke('load_resolutions'),
-        hooks.invoke('load_frequencies'),
-        hooks.invoke('load_max_video_player'),
-      ]);
+      answers = await hooks.loadConfig();
     } catch {
       return;
     }
@@ -258,7 +257,7 @@ class DesignState {
     };
   }
 
-  initDesignSession(settings) {
+  initDesignSession(settings = SettingsCache.snapshot()) {
     this.#set({ name: hooks.translate('design.newProjectName') });
     const p = settings?.projectFilePath;
     this.projectPath = { ...this.projectPath, lastKnownPath: isText(p) && p !== '' ? p : null };

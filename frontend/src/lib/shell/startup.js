@@ -1,13 +1,14 @@
 // The start-up sequence behind the splash: each step's work runs strictly after the one
 // before, then the splash moves to the step's progress.
 import { loadStartupSettings } from './preferences.js';
+import { designStore } from '../designer/designStore.svelte.js';
 
 // Work of later steps joins its step's list (see ARCHITECTURE-NOTES.md). Each entry is a
 // function whose promise is awaited; a failure it does not absorb ends the sequence.
 export const StartupSteps = {
   settings: { progress: 35, work: [loadStartupSettings] },
-  design: { progress: 55, work: [] },
-  config: { progress: 70, work: [] },
+  design: { progress: 55, work: [() => designStore.initDesignSession()] },
+  config: { progress: 70, work: [() => designStore.loadAppConfig()] },
   players: { progress: 85, work: [] },
   update: { progress: 100, work: [] },
 };
