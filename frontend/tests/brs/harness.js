@@ -17,15 +17,29 @@ export const zirerirCmd = path.join(buildDir, 'zirerir-cmd');
 const settings = fs.mkdtempSync(path.join(os.tmpdir(), 'zr-brs-'));
 process.on('exit', () => fs.rmSync(settings, { recursive: true, force: true }));
 
+// What compile_design answers for the arguments: { resolve: value } or { reject: message }.
+export function compileDesign(args) {
+  let out;
+  try {
+    out = execFileSync(zirerirCmd, ['compile_design', JSON.stringify(args)], {
+      env: { ...process.env, ProgramData: settings },
+      encoding: 'utf8',
+    });
+  } catch (e) {
+    if (e.status !== 1) throw e;
+    out = e.stdout;
+  }
+  const last = out.trim().split('\n').pop();
+  const m = /^(resolve|reject) (.*)$/s.exec(last);
+  if (!m) throw new Error(`compile_design: ${last}`);
+  return { [m[1]]: JSON.parse(m[2]) };
+}
+
 // The script text for a design, or throws with the compiler's message.
 export function compile(design) {
-  const out = execFileSync(zirerirCmd, ['compile_design', JSON.stringify({ design })], {
-    env: { ...process.env, ProgramData: settings },
-    encoding: 'utf8',
-  });
-  const last = out.trim().split('\n').pop();
-  if (!last.startsWith('resolve ')) throw new Error(`compile_design: ${last}`);
-  return JSON.parse(last.slice('resolve '.length));
+  const r = compileDesign({ design });
+  if (!('resolve' in r)) throw new Error(`compile_design: ${r.reject}`);
+  return r.resolve;
 }
 
 export function baseDesign(extra = {}) {
