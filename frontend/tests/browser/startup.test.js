@@ -1,15 +1,17 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, installFakeBackend, screenshot, calls } from './support.js';
+import { serve, launch, installFakeBackend, screenshot, calls, harness } from './support.js';
 
-let server, browser;
+let server, harnessServer, browser;
 before(async () => {
   server = await serve();
+  harnessServer = await harness();
   browser = await launch();
 });
 after(async () => {
   await browser?.close();
   await server?.close();
+  await harnessServer?.close();
 });
 
 // Records the splash's progress and its leaving, with times, from before the first script.
@@ -59,6 +61,22 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   assert.ok(fade >= 300 && fade < 700, `faded for ${fade} ms`);
   assert.ok(s.opacities.some((o) => o > 0.1 && o < 0.9), 'the splash passed through half opacity');
   await screenshot(page, 'startup-shell');
+  await page.close();
+});
+
+test('the splash shows each step\'s progress while the next step works', async () => {
+  const page = await browser.newPage();
+  await page.addInitScript(() => {
+    window.__holdSteps = { design: 250, config: 250, players: 250, update: 250 };
+  });
+  await installFakeBackend(page, { load_settings: {} });
+  await watchSplash(page);
+  await page.goto(harnessServer.url + '/index.html');
+  await page.waitForFunction(() => window.__splash.widths.includes('55%'));
+  await screenshot(page, 'startup-progress-55');
+  await page.waitForFunction(() => window.__splash.goneAt !== null, null, { timeout: 5000 });
+  const widths = await page.evaluate(() => window.__splash.widths);
+  assert.deepEqual(widths.filter((w) => w !== '0%'), ['35%', '55%', '70%', '85%', '100%']);
   await page.close();
 });
 

@@ -1,5 +1,6 @@
 // The page as shipped, plus its shell operations on window.__page for tests that need to
 // act before the controls that call them exist.
+import './steps.js';
 import '../../../src/main.js';
 import { setTheme, setMode, toggleMode, ThemeState } from '../../../src/lib/theme/theme.svelte.js';
 import { setLocale, LocaleState, t } from '../../../src/lib/i18n/i18n.svelte.js';
