@@ -152,14 +152,15 @@ struct GtkShell::Impl {
         return result.get();
     }
 
-    void log_bridge(const char* verdict, const char* uri, const std::string& cmd, const std::string& reply) {
+    void log_bridge(const char* verdict, const char* uri, const Json& call, const std::string& reply) {
         if (!options.test_bridge_log) return;
         std::lock_guard lock(log_mu);
         std::ofstream out(*options.test_bridge_log, std::ios::app);
         OrderedJson line;
         line["verdict"] = verdict;
         line["uri"] = uri != nullptr ? uri : "";
-        line["cmd"] = cmd;
+        line["cmd"] = call.is_object() && call.contains("cmd") && call["cmd"].is_string() ? call["cmd"].get<std::string>() : "";
+        line["args"] = call.is_object() && call.contains("args") ? call["args"].dump() : "";
         line["reply"] = reply;
         out << json_text(line) << '\n';
     }
@@ -301,14 +302,16 @@ struct GtkShell::Impl {
         if (!from_app) {
             const std::string refusal =
                 json_text(OrderedJson{{"err", "commands may be called only by the application's own page"}});
-            log_bridge("refused", page_uri, "", refusal);
+            const auto nl = text.find('\n');
+            log_bridge("refused", page_uri, Json::parse(nl == std::string::npos ? text : text.substr(nl + 1), nullptr, false),
+                       refusal);
             reply_now(reply, jsc, refusal);
             return;
         }
         Json msg = Json::parse(text.substr(token.size() + 1), nullptr, false);
         if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
             const std::string err = json_text(OrderedJson{{"err", "malformed command call"}});
-            log_bridge("accepted", page_uri, "", err);
+            log_bridge("accepted", page_uri, msg, err);
             reply_now(reply, jsc, err);
             return;
         }
@@ -319,16 +322,16 @@ struct GtkShell::Impl {
             Impl* shell;
             WebKitScriptMessageReply* reply;
             JSCContext* jsc;
-            std::string name;
+            Json call;
             std::string uri;
         };
         auto pending = std::make_shared<Pending>(
-            Pending{this, webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc)), name,
-                    page_uri != nullptr ? page_uri : ""});
+            Pending{this, webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc)),
+                    options.test_bridge_log ? msg : Json(), page_uri != nullptr ? page_uri : ""});
         auto finish = [pending](const std::string& reply_text) {
             Impl* s = pending->shell;
             auto deliver = [pending, reply_text] {
-                pending->shell->log_bridge("accepted", pending->uri.c_str(), pending->name, reply_text);
+                pending->shell->log_bridge("accepted", pending->uri.c_str(), pending->call, reply_text);
                 pending->shell->reply_now(pending->reply, pending->jsc, reply_text);
                 webkit_script_message_reply_unref(pending->reply);
                 g_object_unref(pending->jsc);
@@ -378,6 +381,14 @@ struct GtkShell::Impl {
         WebKitUserContentManager* ucm = webkit_user_content_manager_new();
         webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "zirerir", nullptr);
         g_signal_connect(ucm, "script-message-with-reply-received::zirerir", G_CALLBACK(on_script_message), this);
+        // Ahead of the bridge, so that a test page can also stand in for a page that never calls.
+        if (options.test_user_script) {
+            WebKitUserScript* test = webkit_user_script_new(options.test_user_script->c_str(),
+                                                            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_content_manager_add_script(ucm, test);
+            webkit_user_script_unref(test);
+        }
         // Hands the token to the top document's handler only; calls from anywhere else lack it.
         const std::string bridge =
             "(() => {\n"
@@ -394,13 +405,6 @@ struct GtkShell::Impl {
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(ucm, script);
         webkit_user_script_unref(script);
-        if (options.test_user_script) {
-            WebKitUserScript* test = webkit_user_script_new(options.test_user_script->c_str(),
-                                                            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
-            webkit_user_content_manager_add_script(ucm, test);
-            webkit_user_script_unref(test);
-        }
         return ucm;
     }
 

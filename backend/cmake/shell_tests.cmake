@@ -1,0 +1,31 @@
+# Tests of the shell: the embedded table (no display), the program without a display, and
+# the real window under Xvfb (label gui).
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+add_executable(zirerir_shell_tests tests/shell/embedded_table_test.cpp)
+target_compile_options(zirerir_shell_tests PRIVATE ${ZIRERIR_WARNINGS})
+target_compile_definitions(zirerir_shell_tests PRIVATE ZIRERIR_FRONTEND_DIST="${ZIRERIR_FRONTEND_DIST}")
+target_link_libraries(zirerir_shell_tests PRIVATE zirerir_shell GTest::gtest GTest::gtest_main)
+gtest_discover_tests(zirerir_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
+
+add_executable(x_close_window tests/shell/x_close_window.cpp)
+target_link_libraries(x_close_window PRIVATE PkgConfig::X11)
+
+set(ZIRERIR_GUI_TEST "${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/window_test.py")
+set(ZIRERIR_GUI_TEST_ENV
+  "ZIRERIR_PROGRAM=$<TARGET_FILE:lumatrope-zirerir-test>"
+  "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
+# Each case its own CTest entry; those needing a display carry the label gui.
+foreach(case no_display)
+  add_test(NAME shell.${case} COMMAND ${Python3_EXECUTABLE} ${ZIRERIR_GUI_TEST} -v -k test_${case})
+  set_tests_properties(shell.${case} PROPERTIES ENVIRONMENT "${ZIRERIR_GUI_TEST_ENV}" TIMEOUT 60)
+endforeach()
+foreach(case bridge_refuses_frames second_start_brings_window_front lock_held_without_socket_exits_4
+        watchdog_exits_5 window_state_restored setup_failure_exits_101)
+  add_test(NAME shell.gui.${case} COMMAND ${Python3_EXECUTABLE} ${ZIRERIR_GUI_TEST} -v -k test_${case})
+  set_tests_properties(shell.gui.${case} PROPERTIES ENVIRONMENT "${ZIRERIR_GUI_TEST_ENV}" TIMEOUT 120 LABELS gui)
+endforeach()
