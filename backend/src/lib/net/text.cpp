@@ -48,18 +48,23 @@ std::size_t char_len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c <
 std::string utf8_lossy(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    std::size_t i = 0;
+    std::size_t i = 0, run = 0;  // s[run, i) is valid and not yet copied
     while (i < s.size()) {
-        std::size_t bad = 0;
-        std::size_t n = valid_at(s, i, bad);
-        if (n != 0) {
-            out.append(s.data() + i, n);
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += bad;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
         }
+        std::size_t bad = 0;
+        if (std::size_t n = valid_at(s, i, bad); n != 0) {
+            i += n;
+            continue;
+        }
+        out.append(s.data() + run, i - run);
+        out += "\xEF\xBF\xBD";
+        i += bad;
+        run = i;
     }
+    out.append(s.data() + run, i - run);
     return out;
 }
 
