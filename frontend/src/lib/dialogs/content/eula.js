@@ -1,0 +1,5 @@
+// The end-user licence agreement in each interface language; English where a language has
+// none of its own.
+import en from './eula/en.js';
+
+export const EULA = { en };

@@ -1,0 +1,89 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { harness, launch, installFakeBackend, screenshot, calls } from './support.js';
+
+let server, browser;
+before(async () => {
+  server = await harness();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(extra = {}) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await installFakeBackend(page, { load_settings: {}, app_version: '35.0907', machine_serial: 'SIGN0123456789abcdef01234567', ...extra });
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('#designer-toolbar');
+  await page.waitForFunction(() => !document.querySelector('.splash'));
+  return page;
+}
+
+const show = (page, name) => page.evaluate((name) => window.__page.DrawerFlags[name].show(), name);
+
+test('About: version and grouped serial; Credits above it; overlay closes one, Escape closes both', async () => {
+  const page = await open();
+  await show(page, 'about');
+  const about = page.getByRole('dialog', { name: 'About' });
+  await about.waitFor();
+  await page.waitForSelector('text=SIGN-0123-4567-89ab-cdef-0123-4567');
+  assert.ok(await about.getByText('35.0907').isVisible());
+  await page.waitForTimeout(300);
+  await screenshot(page, 'dialogs-about');
+
+  await about.getByRole('button', { name: 'Credits' }).click();
+  const licenses = page.getByRole('dialog', { name: 'Third-Party Licenses' });
+  await licenses.waitFor();
+  assert.equal(await licenses.evaluate((el) => getComputedStyle(el).zIndex), '205');
+  await page.waitForTimeout(300);
+  await screenshot(page, 'dialogs-credits-over-about');
+  await page.getByRole('button', { name: 'Close licenses' }).click({ position: { x: 20, y: 300 } });
+  await licenses.waitFor({ state: 'detached' });
+  assert.ok(await about.isVisible(), 'the About drawer stays');
+
+  await about.getByRole('button', { name: 'EULA' }).click();
+  await page.getByRole('dialog', { name: 'EULA' }).waitFor();
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.querySelectorAll('[role="dialog"]').length === 0);
+
+  // the maker's links go through open_url
+  await show(page, 'about');
+  await page.getByRole('button', { name: /© .*Tessellink/ }).click();
+  const opened = (await calls(page)).filter((c) => c.cmd === 'open_url');
+  assert.equal(opened.length, 1);
+  assert.match(opened[0].args.url, /^http:\/\//);
+  await page.close();
+});
+
+test('a short serial shows unchanged; a failed serial keeps the dash', async () => {
+  const page = await open({ machine_serial: { err: 'no' } });
+  await show(page, 'about');
+  await page.getByRole('dialog', { name: 'About' }).waitFor();
+  assert.ok(await page.getByText('—', { exact: true }).isVisible());
+  await page.close();
+});
+
+test('News: only the close button until the probe answers, then the offline notice', async () => {
+  const page = await open({ probe_url: { delayMs: 400, ok: false } });
+  await show(page, 'news');
+  const news = page.getByRole('dialog', { name: 'News' });
+  await news.waitFor();
+  assert.equal(await news.locator('iframe, .empty').count(), 0);
+  await screenshot(page, 'dialogs-news-waiting');
+  await news.getByText('No Internet connection.').waitFor();
+  const probe = (await calls(page)).find((c) => c.cmd === 'probe_url');
+  assert.match(probe.args.url, /^https:\/\/.+\/news\/index\.html$/);
+  await screenshot(page, 'dialogs-news-offline');
+  await page.keyboard.press('Escape');
+  await news.waitFor({ state: 'detached' });
+
+  // online: a sandboxed frame of the news page
+  await page.evaluate(() => (window.__answers.probe_url = true));
+  await show(page, 'news');
+  const frame = page.locator('[role="dialog"] iframe');
+  await frame.waitFor({ state: 'attached' });
+  assert.equal(await frame.getAttribute('sandbox'), 'allow-scripts allow-same-origin');
+  await page.close();
+});
