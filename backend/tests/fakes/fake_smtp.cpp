@@ -183,9 +183,10 @@ struct FakeSmtpServer::State {
     }
 
     void run() {
-        auto conn = listener.accept(seconds(15));
+        auto conn = listener.accept(script.accept_within);
         listener.close();
         if (!conn) return;
+        capture.connected = true;
         transport.tcp = std::move(*conn);
         transport.timeout = seconds(20);
         ssl = SSL_new(ctx);

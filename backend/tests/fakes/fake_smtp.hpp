@@ -32,9 +32,12 @@ struct FakeSmtpScript {
     std::map<std::string, std::string> replies;
     // Ends the connection right after the reply to this verb ("GREETING" for the greeting).
     std::string hang_up_after;
+    // How long the server waits for its one connection before it stops.
+    std::chrono::milliseconds accept_within = std::chrono::seconds(15);
 };
 
 struct FakeSmtpCapture {
+    bool connected = false;
     bool tls_established = false;
     std::vector<std::string> lines;  // every line the client sent outside the DATA content
     std::string data;                // DATA content as received (still dot-stuffed), up to the final dot line
