@@ -65,8 +65,11 @@ test('a language switch changes every visible text and lang', async () => {
   await screenshot(page, 'locale-splash-de');
 
   await page.waitForSelector('.shell');
+  await page.waitForFunction(() => !document.querySelector('.splash'));
   await page.evaluate(() => window.__page.setLocale('en'));
-  await switchAndCompare(page, 'nl', nl);
+  const inShell = await switchAndCompare(page, 'nl', nl);
+  assert.ok(inShell >= 1, 'the shell shows translated text');
+  await screenshot(page, 'locale-shell-nl');
   assert.equal(await page.evaluate(() => localStorage.getItem('lsg.locale')), 'nl');
   await context.close();
 });
