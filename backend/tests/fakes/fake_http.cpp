@@ -12,19 +12,13 @@
 #include <brotli/encode.h>
 #include <zlib.h>
 
+#include "lib/net/text.hpp"
+
 namespace zr::test {
 
 namespace {
 
 constexpr auto kLifetime = std::chrono::minutes(2);
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -58,7 +52,7 @@ FakeRequest parse_head(std::string_view head) {
 
 std::optional<std::string> FakeRequest::header(std::string_view name) const {
     for (const auto& [k, v] : headers) {
-        if (lower(k) == lower(name)) return v;
+        if (net::ascii_iequals(k, name)) return v;
     }
     return std::nullopt;
 }

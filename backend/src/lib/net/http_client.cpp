@@ -6,21 +6,11 @@
 
 #include <curl/curl.h>
 
+#include "lib/net/text.hpp"
+
 namespace zr::net {
 
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lower_ascii(a) == lower_ascii(b);
-}
 
 bool is_ows(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -61,7 +51,7 @@ struct Exchange {
 
 std::optional<std::string> find_header(const std::vector<Header>& headers, std::string_view name) {
     for (const auto& [k, v] : headers) {
-        if (iequals(k, name)) return v;
+        if (ascii_iequals(k, name)) return v;
     }
     return std::nullopt;
 }
@@ -85,7 +75,7 @@ bool headers_complete(Exchange& ex) {
     // A declared length over the limit fails before any byte is read; with a content coding
     // the declared length says nothing about the decoded size, which the writer counts.
     auto coding = find_header(ex.headers, "content-encoding");
-    if (!coding || iequals(trim_ows(*coding), "identity")) {
+    if (!coding || ascii_iequals(trim_ows(*coding), "identity")) {
         if (auto len = find_header(ex.headers, "content-length")) {
             std::string_view t = trim_ows(*len);
             unsigned long long n = 0;
@@ -121,7 +111,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (colon == std::string_view::npos) return n;
     std::string name(trim_ows(line.substr(0, colon)));
     std::string value(trim_ows(line.substr(colon + 1)));
-    if (iequals(name, "location") && !ex.location) ex.location = value;
+    if (ascii_iequals(name, "location") && !ex.location) ex.location = value;
     ex.headers.emplace_back(std::move(name), std::move(value));
     return n;
 }
@@ -165,7 +155,7 @@ std::variant<ParsedUrl, std::string> parse_url(const std::string& url, const std
     if (curl_url_get(u.get(), CURLUPART_URL, &full, 0) == CURLUE_OK &&
         curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
         out.url = full;
-        out.scheme = lower_ascii(scheme);
+        out.scheme = ascii_lower(scheme);
     }
     curl_free(full);
     curl_free(scheme);
@@ -203,7 +193,7 @@ HttpResult http_get(const HttpRequest& request, const HttpOptions& options) {
         if (name.empty() || !plain_header_text(name) || name.find(':') != std::string::npos || !plain_header_text(value)) {
             return failure(Stage::Url, "invalid request header: " + name);
         }
-        if (iequals(name, "user-agent")) own_agent = true;
+        if (ascii_iequals(name, "user-agent")) own_agent = true;
     }
     std::unique_ptr<curl_slist, CurlDeleter> headers;
     for (const auto& [name, value] : request.headers) {

@@ -14,15 +14,6 @@ bool visible_ascii(std::string_view v) {
     return true;
 }
 
-std::string ascii_case(std::string_view v, bool upper) {
-    std::string out(v);
-    for (char& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string_view trim_blanks(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -36,13 +27,13 @@ bool http_scheme(std::string_view url) { return url.rfind("http://", 0) == 0 || 
 
 FrameCheckResult judge_frame_headers(const std::optional<std::string>& xfo, const std::optional<std::string>& csp) {
     if (xfo && visible_ascii(*xfo)) {
-        std::string up = ascii_case(*xfo, true);
+        std::string up = ascii_upper(*xfo);
         if (up.find("DENY") != std::string::npos || up.find("SAMEORIGIN") != std::string::npos) {
             return {true, "X-Frame-Options: " + *xfo};
         }
     }
     if (!csp || !visible_ascii(*csp)) return {};
-    const std::string policy = ascii_case(*csp, false);
+    const std::string policy = ascii_lower(*csp);
     constexpr std::string_view kName = "frame-ancestors";
     std::string_view rest = policy;
     for (;;) {

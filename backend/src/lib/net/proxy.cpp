@@ -7,34 +7,20 @@
 
 #include <curl/curl.h>
 
+#include "lib/net/text.hpp"
+
 namespace zr::net {
 
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string_view strip_brackets(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
     return host;
 }
 
-std::string upper_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 // Lower case first, then upper case; an empty value counts as unset.
 std::optional<std::string> lookup(const EnvLookup& env, const std::string& lower) {
-    for (const std::string& name : {lower, upper_ascii(lower)}) {
+    for (const std::string& name : {lower, ascii_upper(lower)}) {
         auto v = env(name);
         if (v && !v->empty()) return v;
     }
@@ -44,7 +30,7 @@ std::optional<std::string> lookup(const EnvLookup& env, const std::string& lower
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool bypassed(std::string_view host, std::string_view no_proxy) {
-    std::string h = lower_ascii(strip_brackets(host));
+    std::string h = ascii_lower(strip_brackets(host));
     while (!h.empty() && h.back() == '.') h.pop_back();
     std::size_t pos = 0;
     while (pos <= no_proxy.size()) {
@@ -56,7 +42,7 @@ bool bypassed(std::string_view host, std::string_view no_proxy) {
         pos = end + 1;
         if (entry.empty()) continue;
         if (entry == "*") return true;
-        std::string e = lower_ascii(strip_brackets(entry));
+        std::string e = ascii_lower(strip_brackets(entry));
         while (!e.empty() && e.front() == '.') e.erase(0, 1);
         while (!e.empty() && e.back() == '.') e.pop_back();
         if (e.empty()) continue;
@@ -84,7 +70,7 @@ EnvLookup process_env() {
 }
 
 std::string proxy_for(std::string_view scheme, std::string_view host, const EnvLookup& env) {
-    std::string s = lower_ascii(scheme);
+    std::string s = ascii_lower(scheme);
     std::optional<std::string> proxy;
     if (s == "https" || s == "http") proxy = lookup(env, s + "_proxy");
     if (!proxy) proxy = lookup(env, "all_proxy");

@@ -10,6 +10,7 @@
 #include "lib/core/encoding.hpp"
 #include "lib/net/http_client.hpp"
 #include "lib/net/page_checks.hpp"
+#include "lib/net/text.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 
@@ -43,16 +44,6 @@ std::vector<std::string_view> split_dots(std::string_view s) {
         if (dot == std::string_view::npos) return out;
         s.remove_prefix(dot + 1);
     }
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_digest(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 // Saved under a fresh private name first, then renamed over the final one, so the file
@@ -157,7 +148,7 @@ Status run_update(std::string_view url, std::string_view sha256, AppHandle& app,
     const std::string& body = r.response().body;
 
     const std::string actual = hex_encode(zr::sha256(body));
-    if (!same_digest(expected, actual)) return fail("checksum mismatch: expected " + expected + ", got " + actual);
+    if (!net::ascii_iequals(expected, actual)) return fail("checksum mismatch: expected " + expected + ", got " + actual);
 
     auto folder = seams.folder();
     if (!folder) return std::move(folder).take_error();
