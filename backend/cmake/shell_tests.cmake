@@ -29,3 +29,10 @@ foreach(case bridge_refuses_frames second_start_brings_window_front lock_held_wi
   add_test(NAME shell.gui.${case} COMMAND ${Python3_EXECUTABLE} ${ZIRERIR_GUI_TEST} -v -k test_${case})
   set_tests_properties(shell.gui.${case} PROPERTIES ENVIRONMENT "${ZIRERIR_GUI_TEST_ENV}" TIMEOUT 120 LABELS gui)
 endforeach()
+
+add_executable(zirerir_shell_gui_tests tests/shell/shell_gui_test.cpp)
+target_include_directories(zirerir_shell_gui_tests PRIVATE tests)
+target_compile_options(zirerir_shell_gui_tests PRIVATE ${ZIRERIR_WARNINGS})
+target_link_libraries(zirerir_shell_gui_tests PRIVATE zirerir_shell GTest::gtest GTest::gtest_main)
+gtest_discover_tests(zirerir_shell_gui_tests TEST_PREFIX shell.gui. DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 120 LABELS gui ENVIRONMENT "GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1")

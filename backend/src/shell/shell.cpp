@@ -350,7 +350,7 @@ struct GtkShell::Impl {
         call.respond = [finish](Answer a) {
             finish(a.ok() ? json_text(OrderedJson{{"ok", std::move(a).value()}}) : json_text(OrderedJson{{"err", a.error()}}));
         };
-        if (!dispatch_command(std::move(call), runtime)) {
+        if (!dispatch_command(std::move(call), runtime, options.commands ? *options.commands : command_table())) {
             finish(json_text(OrderedJson{{"err", "Command " + name + " not found"}}));
         }
     }

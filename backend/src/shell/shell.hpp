@@ -15,6 +15,7 @@
 namespace zr {
 
 struct ShellOptions {
+    const CommandTable* commands = nullptr;  // the program's own table when unset
     // Test builds only: a script added to every frame, and a file that records each call
     // of the bridge with the verdict on its sender.
     std::optional<std::string> test_user_script;
