@@ -112,7 +112,7 @@ struct FakeSmtpServer::State {
     }
 
     bool fill() {
-        char buf[4096];
+        char buf[16384];
         std::size_t n = 0;
         if (SSL_read_ex(ssl, buf, sizeof buf, &n) != 1) return false;
         in.append(buf, n);
@@ -133,11 +133,13 @@ struct FakeSmtpServer::State {
 
     // Everything up to the line holding a single dot.
     bool read_data() {
+        std::size_t scanned = 0;
         while (true) {
             std::size_t end = in.rfind(".\r\n", 0) == 0 ? 0 : std::string::npos;
             if (end == std::string::npos) {
-                std::size_t p = in.find("\r\n.\r\n");
+                std::size_t p = in.find("\r\n.\r\n", scanned);
                 if (p != std::string::npos) end = p + 2;
+                scanned = in.size() < 4 ? 0 : in.size() - 4;
             }
             if (end != std::string::npos) {
                 capture.data = in.substr(0, end);
