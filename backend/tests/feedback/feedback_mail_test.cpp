@@ -5,6 +5,7 @@
 
 #include "feedback/golden_cases.hpp"
 #include "lib/feedback/feedback_mail.hpp"
+#include "platform/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr::mail {
@@ -18,11 +19,9 @@ using golden::kDate;
 using golden::kMailbox;
 using golden::payload;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string read_file(const std::filesystem::path& path) {
+    auto text = platform::read_file(path);
+    return text.ok() ? *text : std::string();
 }
 
 // Compares with the stored message byte for byte; on a difference the actual message is

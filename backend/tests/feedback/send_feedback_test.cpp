@@ -9,6 +9,7 @@
 #include "feedback/golden_cases.hpp"
 #include "lib/core/encoding.hpp"
 #include "lib/feedback/feedback_mail.hpp"
+#include "platform/files.hpp"
 #include "lib/feedback/smtp_client.hpp"
 #include "lib/model/json_io.hpp"
 #include "platform/machine_facts.hpp"
@@ -20,10 +21,8 @@ namespace {
 using nlohmann::json;
 
 std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto text = platform::read_file(path);
+    return text.ok() ? *text : std::string();
 }
 
 void write_file(const std::filesystem::path& path, const std::string& text) {

@@ -98,14 +98,6 @@ bool is_domain_name(std::string_view domain) {
     }
 }
 
-bool is_ip_address(std::string_view text) {
-    std::string s(text);
-    ASN1_OCTET_STRING* ip = a2i_IPADDRESS(s.c_str());
-    if (ip == nullptr) return false;
-    ASN1_OCTET_STRING_free(ip);
-    return true;
-}
-
 bool is_domain_literal(std::string_view text) {
     if (text.size() < 3 || text.front() != '[' || text.back() != ']') return false;
     for (char ch : text.substr(1, text.size() - 2)) {
@@ -134,6 +126,14 @@ bool is_valid_domain(std::string_view domain) {
 }
 
 }  // namespace
+
+bool is_ip_address(std::string_view text) {
+    std::string s(text);
+    ASN1_OCTET_STRING* ip = a2i_IPADDRESS(s.c_str());
+    if (ip == nullptr) return false;
+    ASN1_OCTET_STRING_free(ip);
+    return true;
+}
 
 Status validate_address(std::string_view address) {
     std::size_t at = address.rfind('@');

@@ -13,4 +13,7 @@ inline constexpr std::string_view kInvalidEmailDomain = "Invalid email domain";
 // Ok, or one of the three reasons above.
 Status validate_address(std::string_view address);
 
+// An IPv4 or IPv6 address in its text form, without brackets.
+bool is_ip_address(std::string_view text);
+
 }  // namespace zr::mail

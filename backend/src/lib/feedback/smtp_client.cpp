@@ -6,10 +6,10 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include "config/text_lines.hpp"
 #include "lib/core/encoding.hpp"
+#include "lib/feedback/address.hpp"
 #include "lib/feedback/tls_transport.hpp"
 
 namespace zr::mail {
@@ -31,13 +31,6 @@ std::string lower(std::string_view s) {
 std::string first_word(std::string_view s) {
     std::size_t end = s.find(' ');
     return std::string(s.substr(0, end));
-}
-
-bool is_ip_literal(const std::string& host) {
-    ASN1_OCTET_STRING* ip = a2i_IPADDRESS(host.c_str());
-    if (ip == nullptr) return false;
-    ASN1_OCTET_STRING_free(ip);
-    return true;
 }
 
 // Letters, digits, hyphens and underscores in dot-separated labels of 1 to 63 characters.
@@ -109,16 +102,14 @@ public:
     std::optional<Failure> run() {
         if (auto f = connect()) return f;
         auto f = dialogue();
-        if (!f || f->usable) {
-            // The outcome stands whatever QUIT brings.
-            if (!send_line("QUIT")) (void)read_reply();
-        }
+        // After a network failure the stream is broken (or would make us wait again).
+        if (!f || f->usable) quit();
         return f;
     }
 
 private:
     std::optional<Failure> connect() {
-        const bool ip = is_ip_literal(r_.host);
+        const bool ip = is_ip_address(r_.host);
         if (!ip && !is_dns_name(r_.host)) return failure("Connection error", "domain isn't a valid DNS name");
         std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
         if (!ctx) return failure("Connection error", tls_error_text());
@@ -278,10 +269,11 @@ private:
         return std::nullopt;
     }
 
-    // Reads one reply whatever its code; QUIT uses it to drain.
-    std::optional<Failure> read_reply() {
+    // The outcome stands whatever QUIT brings.
+    void quit() {
+        if (send_line("QUIT")) return;
         Reply ignored;
-        return read_reply(ignored);
+        (void)read_reply(ignored);
     }
 
     std::optional<Failure> read_reply(Reply& reply) {
