@@ -27,7 +27,7 @@ TEST(Mime, TransferEncodingChoice) {
         {"one non-ascii letter", "<p>Gr\xc3\xbc\xc3\x9f" "e</p>", E::QuotedPrintable, E::Base64},
         {"mostly non-ascii", "\xc3\xa4\xc3\xb6\xc3\xbc", E::Base64, E::Base64},
         // Special count 4 of 12 (CR LF twice) is not more than 12 / 3.
-        {"long with few specials", repeat('x', 80) + "\r\n", E::QuotedPrintable, E::QuotedPrintable},
+        {"long with few special bytes", repeat('x', 80) + "\r\n", E::QuotedPrintable, E::QuotedPrintable},
         {"long with many controls", std::string(30, '\x01') + repeat('x', 50), E::Base64, E::Base64},
         {"controls in short lines", std::string("\x01\x02\x03", 3), E::SevenBit, E::SevenBit},
     };
@@ -103,13 +103,13 @@ TEST(Mime, Dates) {
 }
 
 // Header values: what reaches the message, and that every line stays within 76 characters.
-std::string headers_of(const MessageSpec& spec) {
-    std::string m = compose_message(spec);
+std::string headers_of(const MessageContent& content) {
+    std::string m = compose_message(content);
     return m.substr(0, m.find("\r\n\r\n") + 2);
 }
 
-MessageSpec base_spec() {
-    MessageSpec s;
+MessageContent base_content() {
+    MessageContent s;
     s.from = {"", "me@example.com"};
     s.to = {"Lumatrope Zirerir", "feedback@example.com"};
     s.boundary = "B";
@@ -148,11 +148,11 @@ TEST(Mime, DisplayNames) {
         {"Evil\r\nBcc: victim@example.org, x", "From: =?utf-8?b?RXZpbA0KQmNjOiB2aWN0aW1AZXhhbXBsZS5vcmcsIHg=?=\r\n <me@example.com>"},
     };
     for (const auto& c : cases) {
-        MessageSpec s = base_spec();
+        MessageContent s = base_content();
         s.from.name = c.name;
         EXPECT_EQ(header_line(headers_of(s), "From"), c.header) << c.name;
     }
-    EXPECT_EQ(header_line(headers_of(base_spec()), "To"), "To: \"Lumatrope Zirerir\" <feedback@example.com>");
+    EXPECT_EQ(header_line(headers_of(base_content()), "To"), "To: \"Lumatrope Zirerir\" <feedback@example.com>");
 }
 
 TEST(Mime, Subjects) {
@@ -171,7 +171,7 @@ TEST(Mime, Subjects) {
         {std::string("nul\0byte", 8), "Subject: =?utf-8?b?bnVsAGJ5dGU=?="},
     };
     for (const auto& c : cases) {
-        MessageSpec s = base_spec();
+        MessageContent s = base_content();
         s.subject = c.subject;
         EXPECT_EQ(header_line(headers_of(s), "Subject"), c.header) << c.subject;
     }
@@ -207,7 +207,7 @@ TEST(Mime, LongHeadersFoldWithinTheLine) {
         std::string subject;
     } cases[] = {{non_ascii}, {words + " " + words}, {words + " " + non_ascii + " " + words}};
     for (const auto& c : cases) {
-        MessageSpec s = base_spec();
+        MessageContent s = base_content();
         s.subject = c.subject;
         s.from.name = non_ascii;
         const std::string headers = headers_of(s);
@@ -238,7 +238,7 @@ TEST(Mime, FileNames) {
          "Content-Disposition: attachment;\r\n filename*0*=utf-8''evil%0D%0AContent-Type%3A%20text%2Fhtml"},
     };
     for (const auto& c : cases) {
-        MessageSpec s = base_spec();
+        MessageContent s = base_content();
         s.attachments.push_back(AttachmentPart{c.name, "text/plain", "x"});
         const std::string m = compose_message(s);
         const std::size_t part = m.find("Content-Disposition");
@@ -249,7 +249,7 @@ TEST(Mime, FileNames) {
     // Percent-encoded continuations split between escapes, never inside one.
     std::string many;
     for (int i = 0; i < 40; ++i) many += "\xc3\xa9";
-    MessageSpec s = base_spec();
+    MessageContent s = base_content();
     s.attachments.push_back(AttachmentPart{many, "text/plain", "x"});
     const std::string m = compose_message(s);
     std::string expected = "Content-Disposition: attachment;\r\n filename*0*=utf-8''";

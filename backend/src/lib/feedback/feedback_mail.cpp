@@ -75,25 +75,25 @@ Result<ComposedMail> compose_feedback(const FeedbackPayload& payload, std::strin
     ZR_TRY(validate_address(feedback_mailbox));
 
     const Mailbox mailbox{std::string(kFeedbackMailboxName), std::string(feedback_mailbox)};
-    MessageSpec spec;
-    spec.to = mailbox;
+    MessageContent content;
+    content.to = mailbox;
     if (from_email.empty()) {
-        spec.from = mailbox;
+        content.from = mailbox;
     } else {
-        spec.from = Mailbox{std::string(trim_unicode(payload.display_name)), std::string(from_email)};
-        spec.reply_to = spec.from;
+        content.from = Mailbox{std::string(trim_unicode(payload.display_name)), std::string(from_email)};
+        content.reply_to = content.from;
     }
-    spec.subject = payload.subject;
-    spec.date_unix_seconds = unix_seconds;
-    spec.html = payload.html_body;
-    spec.boundary = std::string(boundary);
+    content.subject = payload.subject;
+    content.date_unix_seconds = unix_seconds;
+    content.html = payload.html_body;
+    content.boundary = std::string(boundary);
     for (const auto& a : payload.attachments) {
-        spec.attachments.push_back(
+        content.attachments.push_back(
             AttachmentPart{a.name, parse_media_type(a.mime).value_or(std::string(kFallbackMediaType)), bytes_of(a.data)});
     }
     const std::string settings_text = settings_attachment(settings);
-    spec.attachments.push_back(AttachmentPart{"settings.json", "application/json; charset=utf-8", settings_text});
-    return ComposedMail{compose_message(spec), spec.from.address};
+    content.attachments.push_back(AttachmentPart{"settings.json", "application/json; charset=utf-8", settings_text});
+    return ComposedMail{compose_message(content), content.from.address};
 }
 
 std::string random_boundary() {

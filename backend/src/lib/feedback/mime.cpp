@@ -443,26 +443,26 @@ std::string format_date(std::int64_t unix_seconds) {
     return buf;
 }
 
-std::string compose_message(const MessageSpec& spec) {
-    std::size_t estimate = 2048 + spec.html.size() * 4 / 3;
-    for (const auto& a : spec.attachments) estimate += 512 + a.data.size() * 4 / 3;
+std::string compose_message(const MessageContent& content) {
+    std::size_t estimate = 2048 + content.html.size() * 4 / 3;
+    for (const auto& a : content.attachments) estimate += 512 + a.data.size() * 4 / 3;
     std::string out;
     out.reserve(estimate);
     {
         HeaderWriter h(out, "From");
-        write_mailbox(h, spec.from);
+        write_mailbox(h, content.from);
     }
     {
         HeaderWriter h(out, "To");
-        write_mailbox(h, spec.to);
+        write_mailbox(h, content.to);
     }
     {
         HeaderWriter h(out, "Subject");
-        write_unstructured(h, spec.subject);
+        write_unstructured(h, content.subject);
     }
-    if (spec.reply_to) {
+    if (content.reply_to) {
         HeaderWriter h(out, "Reply-To");
-        write_mailbox(h, *spec.reply_to);
+        write_mailbox(h, *content.reply_to);
     }
     {
         HeaderWriter h(out, "MIME-Version");
@@ -470,26 +470,26 @@ std::string compose_message(const MessageSpec& spec) {
     }
     {
         HeaderWriter h(out, "Date");
-        h.words(format_date(spec.date_unix_seconds));
+        h.words(format_date(content.date_unix_seconds));
     }
     {
         HeaderWriter h(out, "Content-Type");
         h.word("multipart/mixed;");
-        h.word("boundary=\"" + spec.boundary + "\"");
+        h.word("boundary=\"" + content.boundary + "\"");
     }
     out += kCrlf;
 
-    const TransferEncoding html_enc = choose_text_encoding(spec.html);
+    const TransferEncoding html_enc = choose_text_encoding(content.html);
     if (html_enc == TransferEncoding::SevenBit) {
-        write_part(out, spec.boundary, nullptr, "text/html; charset=utf-8", html_enc, spec.html);
+        write_part(out, content.boundary, nullptr, "text/html; charset=utf-8", html_enc, content.html);
     } else {
-        write_part(out, spec.boundary, nullptr, "text/html; charset=utf-8", html_enc, crlf_line_ends(spec.html));
+        write_part(out, content.boundary, nullptr, "text/html; charset=utf-8", html_enc, crlf_line_ends(content.html));
     }
-    for (const auto& a : spec.attachments) {
-        write_part(out, spec.boundary, &a, a.media_type, choose_byte_encoding(a.data), a.data);
+    for (const auto& a : content.attachments) {
+        write_part(out, content.boundary, &a, a.media_type, choose_byte_encoding(a.data), a.data);
     }
     out += "--";
-    out += spec.boundary;
+    out += content.boundary;
     out += "--";
     out += kCrlf;
     return out;

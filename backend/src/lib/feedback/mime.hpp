@@ -39,7 +39,7 @@ struct AttachmentPart {
     std::string_view data;   // bytes as received; the caller keeps them alive
 };
 
-struct MessageSpec {
+struct MessageContent {
     Mailbox from;
     Mailbox to;
     std::string subject;
@@ -54,6 +54,6 @@ struct MessageSpec {
 std::string format_date(std::int64_t unix_seconds);
 // The whole message: headers, then a multipart/mixed body of the HTML part and the
 // attachments in order.
-std::string compose_message(const MessageSpec& spec);
+std::string compose_message(const MessageContent& content);
 
 }  // namespace zr::mail
