@@ -203,16 +203,30 @@ TEST(Mime, LongHeadersFoldWithinTheLine) {
     std::string non_ascii;
     for (int i = 0; i < 60; ++i) non_ascii += "\xc3\xa9";  // 120 bytes of "é"
     const std::string words = "The quick brown fox jumps over the lazy dog and keeps running far away";
+    const std::string unbreakable(90, 'w');
     struct Case {
         std::string subject;
-    } cases[] = {{non_ascii}, {words + " " + words}, {words + " " + non_ascii + " " + words}};
+        bool lines_fit;  // false: a word longer than a line stands alone on its line
+    } cases[] = {
+        {non_ascii, true},
+        {words + " " + words, true},
+        {words + " " + non_ascii + " " + words, true},
+        {unbreakable + non_ascii, false},
+        {unbreakable + " " + non_ascii, false},
+    };
     for (const auto& c : cases) {
         MessageContent s = base_content();
         s.subject = c.subject;
         s.from.name = non_ascii;
         const std::string headers = headers_of(s);
-        for (std::size_t start = 0, end; (end = headers.find("\r\n", start)) != std::string::npos; start = end + 2)
-            EXPECT_LE(end - start, 76u) << headers.substr(start, end - start);
+        for (std::size_t start = 0, end; (end = headers.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = headers.substr(start, end - start);
+            if (c.lines_fit || line.find(unbreakable) == std::string::npos) {
+                EXPECT_LE(line.size(), 76u) << line;
+            }
+        }
+        for (std::size_t at = 0; (at = headers.find("=?utf-8?b?", at)) != std::string::npos; ++at)
+            EXPECT_LE(headers.find("?=", at + 10) + 2 - at, 75u) << c.subject;
         EXPECT_EQ(decode_header_value(header_line(headers, "Subject").substr(9)), c.subject);
         EXPECT_EQ(decode_header_value(header_line(headers, "From").substr(6)), non_ascii + " <me@example.com>");
     }

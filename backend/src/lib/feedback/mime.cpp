@@ -70,7 +70,11 @@ public:
         line_ = 1 + w.size();
         first_ = false;
     }
-    std::size_t room() const { return kMaxHeaderLine - line_ - (first_ ? 0 : 1); }
+    // Characters left on this line after the separating space (none after an overlong word).
+    std::size_t room() const {
+        const std::size_t used = line_ + (first_ ? 0 : 1);
+        return used >= kMaxHeaderLine ? 0 : kMaxHeaderLine - used;
+    }
 
 private:
     void fold() {
@@ -85,7 +89,7 @@ private:
     // Bytes from pos, ending on a character boundary, whose encoded word fits on this line.
     std::size_t fitting_bytes(std::string_view text, std::size_t pos) const {
         const std::size_t overhead = 12;  // "=?utf-8?b?" and "?="
-        std::size_t avail = room();
+        const std::size_t avail = std::min<std::size_t>(room(), 75);  // the longest encoded word
         std::size_t taken = 0;
         while (pos + taken < text.size()) {
             std::size_t n = taken + code_point_length(text, pos + taken);
