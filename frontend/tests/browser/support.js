@@ -45,8 +45,9 @@ export async function launch() {
 }
 
 // Installs a fake back end in the page before any script runs. `answers` maps a command
-// name to a value, or to { err: 'message' }, or to { delayMs, ok|err }. Every call is
-// recorded in window.__calls as { cmd, args, t }.
+// name to a value, or to { err: 'message' }, or to { delayMs, ok|err }, or to
+// { byArg: KEY, values: { ARGVALUE: answer }, otherwise: answer } to answer by an argument.
+// Every call is recorded in window.__calls as { cmd, args, t }.
 export async function installFakeBackend(page, answers = {}) {
   await page.addInitScript((answers) => {
     window.__calls = [];
@@ -57,7 +58,11 @@ export async function installFakeBackend(page, answers = {}) {
           postMessage: async (text) => {
             const { cmd, args } = JSON.parse(text);
             window.__calls.push({ cmd, args, t: performance.now() });
-            const a = Object.prototype.hasOwnProperty.call(window.__answers, cmd) ? window.__answers[cmd] : null;
+            let a = Object.prototype.hasOwnProperty.call(window.__answers, cmd) ? window.__answers[cmd] : null;
+            if (a && typeof a === 'object' && 'byArg' in a) {
+              const key = args?.[a.byArg];
+              a = Object.prototype.hasOwnProperty.call(a.values, key) ? a.values[key] : a.otherwise ?? null;
+            }
             if (a && typeof a === 'object' && 'delayMs' in a) await new Promise((r) => setTimeout(r, a.delayMs));
             if (a && typeof a === 'object' && 'err' in a) return JSON.stringify({ err: a.err });
             if (a && typeof a === 'object' && 'ok' in a) return JSON.stringify({ ok: a.ok });

@@ -1,0 +1,154 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { serve, distDir, launch, installFakeBackend, screenshot, calls } from './support.js';
+
+let server, browser, media;
+const fx = (name) => `${server.url}/fx/${name}`;
+
+before(async () => {
+  // Media made here, so nothing is fetched from outside.
+  media = fs.mkdtempSync(path.join(os.tmpdir(), 'zr-media-'));
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x180:rate=25', '-t', '4',
+    '-pix_fmt', 'yuv420p', '-c:v', 'libx264', '-profile:v', 'baseline', path.join(media, 'clip.mp4')]);
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-i', path.join(media, 'clip.mp4'), '-c', 'copy', '-f', 'hls',
+    '-hls_time', '1', '-hls_playlist_type', 'vod', path.join(media, 'index.m3u8')]);
+  server = await serve(distDir, (req, res) => {
+    const url = new URL(req.url, 'http://x');
+    if (url.pathname === '/fx/page.html') {
+      res.writeHead(200, { 'content-type': 'text/html' }).end('<body style="background:#fde68a;font:60px sans-serif">Framed page</body>');
+      return true;
+    }
+    if (url.pathname === '/fx/deny.html') {
+      res.writeHead(200, { 'content-type': 'text/html', 'x-frame-options': 'DENY' }).end('<p>no</p>');
+      return true;
+    }
+    if (url.pathname.startsWith('/fx/media/')) {
+      const file = path.join(media, path.basename(url.pathname));
+      if (!fs.existsSync(file)) return false;
+      const type = file.endsWith('.mp4') ? 'video/mp4' : file.endsWith('.m3u8') ? 'application/vnd.apple.mpegurl' : 'video/mp2t';
+      res.writeHead(200, { 'content-type': type, 'access-control-allow-origin': '*' });
+      fs.createReadStream(file).pipe(res);
+      return true;
+    }
+    return false;
+  });
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(media, { recursive: true, force: true });
+});
+
+const widget = (over) => ({
+  id: 'w-' + Math.random().toString(16).slice(2), kind: 'html', x: 0, y: 0, width: 900, height: 500, url: '',
+  previewContent: true, suppressPopups: false, autoReload: false, titleFontSize: 'medium', leadFontSize: 'medium',
+  intervalSeconds: 8, pictureLocation: 'top', bottomMarginPx: 0, ...over,
+});
+const video = (over) => ({ id: 'v-' + Math.random().toString(16).slice(2), x: 1000, y: 0, width: 800, height: 450,
+  sourceUrl: '', aspectRatio: 'free', previewContent: true, ...over });
+
+function project({ widgets = [], videos = [], background, layoutMode = 'neither' }) {
+  return {
+    design: {
+      id: 'd-1', name: 'p', targetWidth: 1920, targetHeight: 1080, rotationDirection: '90', frameRate: '60p',
+      background: background ?? { kind: 'color', color: '#000000', imagePath: '', mode: 3, htmlUrl: '' },
+      overlay: { kind: 'image', imagePath: '', htmlUrl: '', x: 720, y: 405, width: 480, height: 270 },
+      layoutMode, widgets, videos,
+    },
+    path: '/tmp/p.sig',
+  };
+}
+
+// Opens the page and loads a project through the File menu.
+async function openWith(proj, answers = {}) {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await installFakeBackend(page, { load_settings: {}, load_max_video_player: 2, load_project: proj, ...answers });
+  const requested = [];
+  page.on('request', (r) => requested.push(r.url()));
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('#designer-toolbar');
+  await page.waitForFunction(() => !document.querySelector('.splash'));
+  await page.click('#designer-toolbar .popover:nth-of-type(1) .tbtn');
+  await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  await page.waitForSelector('text=Loaded p');
+  return { page, requested };
+}
+
+test('a page that forbids framing shows the notice; an allowed one is framed, sandboxed, without pointer', async () => {
+  const { page } = await openWith(project({ widgets: [widget({ url: fx('deny.html') }), widget({ url: fx('page.html'), x: 960 })] }), {
+    check_frame_embeddable: { byArg: 'url', values: { [fx('deny.html')]: { blocked: true, reason: 'X-Frame-Options: DENY' } },
+      otherwise: { blocked: false, reason: '' } },
+  });
+  await page.getByText('Site blocks iFrames').waitFor();
+  const frame = page.locator('iframe[src$="/fx/page.html"]');
+  await frame.waitFor({ state: 'attached' });
+  assert.equal(await frame.getAttribute('sandbox'), 'allow-scripts allow-same-origin allow-forms');
+  assert.equal(await frame.evaluate((f) => getComputedStyle(f).pointerEvents), 'none');
+  await page.waitForTimeout(300);
+  await screenshot(page, 'previews-framing');
+  await page.close();
+});
+
+test('a javascript: background address runs nothing and shows no frame', async () => {
+  const { page } = await openWith(project({
+    layoutMode: 'background',
+    background: { kind: 'html', color: '#000000', imagePath: '', mode: 3, htmlUrl: 'javascript:parent.__pwned=1' },
+    widgets: [widget({ url: 'data:text/html,<script>parent.__pwned=2</script>' })],
+  }));
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  assert.equal(await page.locator('iframe').count(), 0);
+  assert.ok((await calls(page)).every((c) => c.cmd !== 'check_frame_embeddable'));
+  await page.close();
+});
+
+test('a feed rotates at its interval, refetches at the last item, and shows text as text', async () => {
+  const feed = {
+    sourceName: 'Local News', sourceLogo: '',
+    items: [
+      { title: 'First <img src=x onerror="parent.__pwned=3">', lead: 'one', image: '' },
+      { title: 'Second', lead: 'two', image: 'javascript:alert(1)' },
+      { title: 'Third', lead: 'three', image: '' },
+    ],
+  };
+  const { page } = await openWith(project({ widgets: [widget({ kind: 'rss', url: fx('feed.xml'), intervalSeconds: 1 })] }), {
+    preview_rss_feed: { delayMs: 1500, ok: feed },
+  });
+  await page.getByText('First <img', { exact: false }).waitFor({ timeout: 4000 });
+  await page.getByText('Second').waitFor({ timeout: 3000 });
+  assert.equal(await page.locator('.rss img').count(), 0, 'a javascript: picture is not shown');
+  await page.getByText('Third').waitFor({ timeout: 3000 });
+  await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === 'preview_rss_feed').length === 2);
+  await page.getByText('First <img', { exact: false }).waitFor({ timeout: 3000 });
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  const fetches = (await calls(page)).filter((c) => c.cmd === 'preview_rss_feed');
+  assert.deepEqual(fetches[0].args, { feedUrl: fx('feed.xml') });
+  await screenshot(page, 'previews-feed');
+  await page.close();
+});
+
+test('HLS and MP4 play, rtsp shows the placeholder, and the stream players load only for video', async () => {
+  const plain = await openWith(project({ widgets: [widget({ url: fx('page.html') })] }), { check_frame_embeddable: { blocked: false, reason: '' } });
+  await plain.page.waitForTimeout(500);
+  assert.ok(!plain.requested.some((u) => /\/assets\/(hls|mpegts)-/.test(u)), 'no stream player chunk without video previews');
+  await plain.page.close();
+
+  const { page, requested } = await openWith(project({
+    videos: [video({ sourceUrl: fx('media/index.m3u8?x=1'), x: 0 }), video({ sourceUrl: fx('media/clip.mp4') })],
+  }), { load_max_video_player: 3 });
+  await page.waitForFunction(() => [...document.querySelectorAll('video')].length === 2 &&
+    [...document.querySelectorAll('video')].every((v) => v.currentTime > 0.2), null, { timeout: 15000 });
+  assert.ok(requested.some((u) => /\/assets\/hls-/.test(u)), 'the HLS player was loaded on demand');
+  await screenshot(page, 'previews-video');
+  await page.close();
+
+  const rtsp = await openWith(project({ videos: [video({ sourceUrl: 'rtsp://127.0.0.1/cam' })] }));
+  await rtsp.page.getByText('No Preview available').waitFor();
+  assert.ok(!rtsp.requested.some((u) => /\/assets\/(hls|mpegts)-/.test(u)));
+  await rtsp.page.close();
+});
