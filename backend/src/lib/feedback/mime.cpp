@@ -175,6 +175,29 @@ bool is_printable_ascii(std::string_view s) {
     return true;
 }
 
+// Continuation parameters filename*0, filename*1 ... one a line; an escape ("\\x" in a
+// quoted value, "%XX" in an extended one) is never cut.
+void write_continuations(HeaderWriter& h, std::string_view value, bool quoted) {
+    const char escape = quoted ? '\\' : '%';
+    const std::size_t escape_length = quoted ? 2 : 3;
+    const std::string_view quote = quoted ? "\"" : "";
+    std::size_t pos = 0;
+    for (int index = 0; pos < value.size(); ++index) {
+        const std::string head = "filename*" + std::to_string(index) + (quoted ? "=\"" : "*=");
+        const std::size_t avail = kMaxHeaderLine - 1 - head.size() - quote.size() - 1;  // leading space, ";"
+        std::size_t end = pos;
+        while (end < value.size()) {
+            const std::size_t n = value[end] == escape ? escape_length : 1;
+            if (end - pos + n > avail) break;
+            end += n;
+        }
+        std::string param = head + std::string(value.substr(pos, end - pos)) + std::string(quote);
+        pos = end;
+        if (pos < value.size()) param += ';';
+        h.line(param);
+    }
+}
+
 void write_filename(HeaderWriter& h, std::string_view name) {
     if (is_printable_ascii(name)) {
         std::string escaped;
@@ -182,26 +205,11 @@ void write_filename(HeaderWriter& h, std::string_view name) {
             if (c == '"' || c == '\\') escaped += '\\';
             escaped += c;
         }
-        std::string whole = "filename=\"" + escaped + "\"";
+        const std::string whole = "filename=\"" + escaped + "\"";
         if (1 + whole.size() <= kMaxHeaderLine) {
             h.word(whole);
-            return;
-        }
-        // Quoted continuations, one a line; an escape pair is never cut.
-        std::size_t pos = 0;
-        for (int index = 0; pos < escaped.size(); ++index) {
-            std::string head = "filename*" + std::to_string(index) + "=\"";
-            std::size_t avail = kMaxHeaderLine - 1 - head.size() - 2;  // closing quote and ";"
-            std::size_t end = pos;
-            while (end < escaped.size()) {
-                std::size_t n = escaped[end] == '\\' ? 2 : 1;
-                if (end - pos + n > avail) break;
-                end += n;
-            }
-            std::string param = head + escaped.substr(pos, end - pos) + "\"";
-            pos = end;
-            if (pos < escaped.size()) param += ';';
-            h.line(param);
+        } else {
+            write_continuations(h, escaped, true);
         }
         return;
     }
@@ -218,21 +226,7 @@ void write_filename(HeaderWriter& h, std::string_view name) {
             value += buf;
         }
     }
-    std::size_t pos = 0;
-    for (int index = 0; pos < value.size(); ++index) {
-        std::string head = "filename*" + std::to_string(index) + "*=";
-        std::size_t avail = kMaxHeaderLine - 1 - head.size() - 1;  // ";"
-        std::size_t end = pos;
-        while (end < value.size()) {
-            std::size_t n = value[end] == '%' ? 3 : 1;
-            if (end - pos + n > avail) break;
-            end += n;
-        }
-        std::string param = head + value.substr(pos, end - pos);
-        pos = end;
-        if (pos < value.size()) param += ';';
-        h.line(param);
-    }
+    write_continuations(h, value, false);
 }
 
 void write_part(std::string& out, std::string_view boundary, const AttachmentPart* attachment,
