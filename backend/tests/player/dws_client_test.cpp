@@ -238,7 +238,7 @@ TEST_F(DwsClientTest, LossyDecodingOfStatusBodies) {
 }
 
 TEST_F(DwsClientTest, TransportFailuresAreResentOnce) {
-    // A port that nobody listens on.
+    // A port that is held but not listened on, so nothing else can take it meanwhile.
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -247,13 +247,13 @@ TEST_F(DwsClientTest, TransportFailuresAreResentOnce) {
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     const std::string dead = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    ::close(s);
     {
         DwsClient client(player_at(dead), quick());
         auto info = client.get_info();
         ASSERT_FALSE(info.ok());
         EXPECT_EQ(info.error().rfind("GET http://" + dead + "/api/v1/info: ", 0), 0u) << info.error();
     }
+    ::close(s);
     {
         FakePlayer::Config cfg;
         cfg.close_without_reply = true;
