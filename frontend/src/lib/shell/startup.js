@@ -2,6 +2,9 @@
 // before, then the splash moves to the step's progress.
 import { loadStartupSettings } from './preferences.js';
 import { designStore } from '../designer/designStore.svelte.js';
+import { loadPlayers } from '../players/playersStore.svelte.js';
+import { listenUploadProgress } from '../players/uploadTracker.svelte.js';
+import { silentUpdateCheck } from '../topbar/updateState.svelte.js';
 
 // Work of later steps joins its step's list (see ARCHITECTURE-NOTES.md). Each entry is a
 // function whose promise is awaited; a failure it does not absorb ends the sequence.
@@ -9,8 +12,8 @@ export const StartupSteps = {
   settings: { progress: 35, work: [loadStartupSettings] },
   design: { progress: 55, work: [() => designStore.initDesignSession()] },
   config: { progress: 70, work: [() => designStore.loadAppConfig()] },
-  players: { progress: 85, work: [] },
-  update: { progress: 100, work: [] },
+  players: { progress: 85, work: [loadPlayers, listenUploadProgress] },
+  update: { progress: 100, work: [silentUpdateCheck] },
 };
 
 export const STARTUP_ORDER = ['settings', 'design', 'config', 'players', 'update'];

@@ -1,0 +1,62 @@
+// What a player card's Upload and Save buttons do with the fields as they stand on screen.
+import { designStore } from '../designer/designStore.svelte.js';
+import { showToast } from '../toast/toast.svelte.js';
+import { t } from '../i18n/i18n.svelte.js';
+import { trackerFor } from './uploadTracker.svelte.js';
+import { IDENTITY_KEYS, mergeDeviceInfo, updatePlayer } from './playersStore.svelte.js';
+
+export function cardName(fields) {
+  return fields.name.trim() || t('players.fallbackName');
+}
+
+// The record an upload sends: the edits, saved or not, and the stored device identity.
+export function uploadRecord(stored, fields) {
+  const record = {
+    id: stored.id,
+    name: cardName(fields),
+    ip: fields.ip.trim(),
+    https: fields.https,
+    dwsUsername: fields.dwsUsername,
+    dwsPassword: fields.dwsPassword,
+  };
+  for (const key of IDENTITY_KEYS) record[key] = stored[key];
+  return record;
+}
+
+// Stores none of the edits; the merge and the toast happen even when the card has gone.
+export async function uploadFromCard(stored, fields) {
+  const player = uploadRecord(stored, fields);
+  const design = designStore.serializeDesign();
+  try {
+    const info = await trackerFor(stored.id).start(design, player);
+    mergeDeviceInfo(stored.id, info);
+    showToast(t('players.uploadedToast', { name: player.name }), 'success');
+  } catch (error) {
+    showToast(t('players.uploadFailedToast', { name: player.name, error: String(error) }), 'error');
+  }
+}
+
+export function saveFromCard(stored, fields) {
+  const name = cardName(fields);
+  updatePlayer(stored.id, {
+    name,
+    ip: fields.ip.trim(),
+    https: fields.https,
+    dwsUsername: fields.dwsUsername,
+    dwsPassword: fields.dwsPassword,
+  });
+  showToast(t('players.savedToast', { name }), 'success');
+}
+
+// The card's edit fields, copied once from the stored record; values of another type
+// are shown as text.
+export function editFields(stored) {
+  const text = (v) => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));
+  return {
+    name: text(stored.name),
+    ip: text(stored.ip),
+    https: stored.https === true,
+    dwsUsername: text(stored.dwsUsername),
+    dwsPassword: text(stored.dwsPassword),
+  };
+}
