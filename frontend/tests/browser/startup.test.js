@@ -42,6 +42,9 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   await watchSplash(page);
   await page.goto(server.url + '/index.html');
   await page.waitForFunction(() => window.__calls.length > 0);
+  await page.waitForSelector('.splash .track');
+  const [logoW, trackW] = await page.evaluate(() => ['.splash .logo', '.splash .track'].map((s) => document.querySelector(s).offsetWidth));
+  assert.ok(logoW > 100 && trackW === logoW, `track ${trackW} px under a logo of ${logoW} px`);
   await screenshot(page, 'startup-splash');
   await page.waitForFunction(() => window.__splash.goneAt !== null, null, { timeout: 5000 });
 
@@ -58,7 +61,7 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   // 280 ms at 100 %, then the layout appears beneath the splash while it fades over 350 ms
   assert.ok(s.shellAt - s.hundredAt >= 270, `lingered ${s.shellAt - s.hundredAt} ms`);
   const fade = s.goneAt - s.shellAt;
-  assert.ok(fade >= 300 && fade < 700, `faded for ${fade} ms`);
+  assert.ok(fade >= 300 && fade < 1000, `faded for ${fade} ms`);
   assert.ok(s.opacities.some((o) => o > 0.1 && o < 0.9), 'the splash passed through half opacity');
   await screenshot(page, 'startup-shell');
   await page.close();

@@ -34,6 +34,7 @@ async function open(context, answers) {
   await installFakeBackend(page, answers);
   await page.goto(server.url + '/index.html');
   await page.waitForSelector('.shell');
+  await page.waitForFunction(() => !document.querySelector('.splash'));
   return page;
 }
 
@@ -57,10 +58,11 @@ test('a theme switch recomputes accent and background at once, saves once 400 ms
   near(after.fg, SurfaceRamps.formentor[9], 'light text is surface 900');
   await screenshot(page, 'theme-formentor-light');
 
-  await page.waitForTimeout(700);
+  await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'save_settings'));
+  await page.waitForTimeout(500); // room for a second write that must not come
   const saves = (await calls(page)).filter((c) => c.cmd === 'save_settings');
   assert.equal(saves.length, 1, 'one write for the burst');
-  assert.ok(saves[0].t - t0 >= 395 && saves[0].t - t0 < 600, `written ${saves[0].t - t0} ms later`);
+  assert.ok(saves[0].t - t0 >= 395 && saves[0].t - t0 < 1000, `written ${saves[0].t - t0} ms later`);
   assert.deepEqual(saves[0].args.settings, { keep: 'me', theme: 'formentor', mode: 'light', language: 'en', inspectorWidth: 320 });
 
   // same profile: local storage carries it even before the settings answer

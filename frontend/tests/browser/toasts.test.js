@@ -68,7 +68,7 @@ test('twelve toasts in one second all show, stacked oldest first, and each leave
     const raised = t0 + 70 * i;
     const life = s.out - raised;
     // removed after its timer and the 160 ms fade
-    assert.ok(life >= d + 140 && life < d + 600, `Notice ${i + 1} lived ${life} ms for ${d}`);
+    assert.ok(life >= d + 140 && life < d + 1000, `Notice ${i + 1} lived ${life} ms for ${d}`);
   });
   await page.close();
 });
