@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -162,6 +163,9 @@ struct GtkShell::Impl {
         line["cmd"] = call.is_object() && call.contains("cmd") && call["cmd"].is_string() ? call["cmd"].get<std::string>() : "";
         line["args"] = call.is_object() && call.contains("args") ? call["args"].dump() : "";
         line["reply"] = reply;
+        line["at_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
         out << json_text(line) << '\n';
     }
 
