@@ -291,5 +291,48 @@ TEST(ProjectCommands, HeadlessDriverRoundTrip) {
     EXPECT_EQ(answer["path"], target);
 }
 
+// The driver program itself, built next to the tests; Python's zipfile reads what it wrote.
+TEST(ProjectCommands, DriverProgramAndZipfile) {
+    const fs::path driver = fs::read_symlink("/proc/self/exe").parent_path() / "zirerir-cmd";
+    if (!fs::exists(driver)) GTEST_SKIP() << "no zirerir-cmd next to the tests";
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not available";
+    test::TempDir dir;
+    put(dir / "ov.png", "\x89PNG overlay");
+    Json design = kDesign;
+    design["overlay"] = {{"kind", "image"}, {"imagePath", (dir / "ov.png").string()}};
+    const std::string target = (dir / "cli.sig").string();
+    auto quote = [](const std::string& s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string env = "ProgramData=" + quote((dir / "pd").string()) + " ";
+    auto run = [](const std::string& cmd) {
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        std::size_t n;
+        while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        if (p != nullptr) pclose(p);
+        return out;
+    };
+    EXPECT_EQ(run(env + quote(driver.string()) + " save_project_to " +
+                  quote(Json{{"design", design}, {"path", target}}.dump())),
+              "resolve null\n");
+    const std::string zipinfo = run("python3 -c \"import sys, zipfile\n"
+                                    "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                    "    print(i.filename, i.compress_type, i.date_time, len(i.extra))\" " + quote(target));
+    EXPECT_EQ(zipinfo, "design.json 8 (1980, 1, 1, 0, 0, 0) 0\n"
+                       "bg.png 8 (1980, 1, 1, 0, 0, 0) 0\n"
+                       "overlay.png 8 (1980, 1, 1, 0, 0, 0) 0\n");
+    const std::string loaded = run(env + quote(driver.string()) + " load_project_from " + quote(Json{{"path", target}}.dump()));
+    ASSERT_EQ(loaded.rfind("resolve ", 0), 0u) << loaded;
+    Json answer = Json::parse(loaded.substr(8));
+    EXPECT_EQ(answer["design"]["background"]["kind"], "color");
+    EXPECT_EQ(answer["design"]["background"]["color"], "#336699");
+    EXPECT_EQ(slurp(answer["design"]["overlay"]["imagePath"].get<std::string>()), "\x89PNG overlay");
+    EXPECT_EQ(answer["path"], target);
+}
+
 }  // namespace
 }  // namespace zr
