@@ -8,14 +8,14 @@
 
 namespace {
 
-// Thousands of items with long HTML descriptions, about 8 MiB.
+// Thousands of items with long HTML descriptions, about 8 MB: below the body limit.
 const std::string& large_feed() {
     static const std::string doc = [] {
         std::string lead;
         for (int i = 0; i < 40; ++i) lead += "&lt;p&gt;Paragraph " + std::to_string(i) + " with some words in it &amp; more.&lt;/p&gt; ";
         std::string d = R"(<?xml version="1.0" encoding="UTF-8"?>
 <rss version="2.0" xmlns:media="http://search.yahoo.com/mrss/"><channel><title>Bench</title><image><url>logo.png</url></image>)";
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             d += "<item><title>Item " + std::to_string(i) + "</title><description>" + lead +
                  "</description><media:thumbnail url=\"t" + std::to_string(i) + ".jpg\"/></item>\n";
         }
