@@ -99,6 +99,7 @@ TEST(AssetNames, ByKindAndExtension) {
     EXPECT_EQ(overlay_file_name(Overlay{OverlayKind::Image, "/o.png", "", 0, 0, 1, 1}), "overlay.png");
     EXPECT_EQ(overlay_file_name(Overlay{OverlayKind::Image, " \t ", "", 0, 0, 1, 1}), std::nullopt);
     EXPECT_EQ(overlay_file_name(Overlay{OverlayKind::Image, "", "", 0, 0, 1, 1}), std::nullopt);
+    EXPECT_EQ(overlay_file_name(Overlay{OverlayKind::Image, "\xC2\xA0\n", "", 0, 0, 1, 1}), std::nullopt);
     EXPECT_EQ(overlay_file_name(Overlay{OverlayKind::Html, "/o.png", "http://o", 0, 0, 1, 1}), std::nullopt);
 }
 

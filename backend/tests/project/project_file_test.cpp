@@ -330,6 +330,9 @@ TEST(ProjectFileName, SanitizedAndTrimmed) {
         {"a\tb", "a\tb.sig"},
         {"Café 2", "Café 2.sig"},
         {"|", "_.sig"},
+        {"\xC2\xA0Lobby\xE3\x80\x80", "Lobby.sig"},
+        {"\xE2\x80\xA8", "design.sig"},
+        {"Lobby\xC3\xA9", "Lobby\xC3\xA9.sig"},
     };
     for (const auto& c : cases) EXPECT_EQ(default_project_file_name(c.name), c.file) << c.name;
     EXPECT_EQ(sanitize_file_name(" a:b "), " a_b ");

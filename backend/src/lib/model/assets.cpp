@@ -12,13 +12,6 @@ namespace zr {
 
 namespace {
 
-bool is_blank(std::string_view s) {
-    for (char c : s) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
-    }
-    return true;
-}
-
 Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 int hex_digit(char c) {
@@ -107,7 +100,7 @@ std::optional<std::string> background_file_name(const Background& b) {
 }
 
 std::optional<std::string> overlay_file_name(const Overlay& o) {
-    if (o.kind == OverlayKind::Image && !is_blank(o.image_path)) return std::string("overlay.png");
+    if (o.kind == OverlayKind::Image && !trim_space(o.image_path).empty()) return std::string("overlay.png");
     return std::nullopt;
 }
 

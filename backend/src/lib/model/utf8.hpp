@@ -56,4 +56,37 @@ inline std::string utf8_lossy(std::string_view s) {
     return out;
 }
 
+// Length of the Unicode white-space character at s[i], 0 when there is none.
+inline std::size_t space_at(std::string_view s, std::size_t i) {
+    std::size_t n = utf8_sequence(s, i);
+    if (n == 0) return 0;
+    std::string_view c = s.substr(i, n);
+    if (n == 1) return (c[0] == ' ' || (c[0] >= '\t' && c[0] <= '\r')) ? 1 : 0;
+    static constexpr std::string_view wide[] = {
+        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+        "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+        "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+        "\xE3\x80\x80"};
+    for (std::string_view w : wide) {
+        if (c == w) return n;
+    }
+    return 0;
+}
+
+// s without Unicode white space at either end.
+inline std::string_view trim_space(std::string_view s) {
+    for (std::size_t n; !s.empty() && (n = space_at(s, 0)) != 0;) s.remove_prefix(n);
+    for (;;) {
+        // The last character starts at the last byte that is no continuation byte.
+        std::size_t start = s.size();
+        while (start > 0 && (static_cast<unsigned char>(s[start - 1]) & 0xC0) == 0x80) --start;
+        if (start == 0) break;
+        --start;
+        std::size_t n = space_at(s, start);
+        if (n == 0 || start + n != s.size()) break;
+        s.remove_suffix(n);
+    }
+    return s;
+}
+
 }  // namespace zr

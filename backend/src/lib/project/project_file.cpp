@@ -30,14 +30,6 @@ struct ZipErrorText {
     std::string text() { return zip_error_strerror(&e); }
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::string entry_too_large(std::string_view name) {
     return "project file entry " + std::string(name) + " is larger than " +
            std::to_string(kMaxProjectEntryBytes >> 20) + " MiB";
@@ -107,7 +99,7 @@ std::string sanitize_file_name(std::string_view name) {
 
 std::string default_project_file_name(std::string_view design_name) {
     std::string clean = sanitize_file_name(design_name);
-    std::string_view stem = trim(clean);
+    std::string_view stem = trim_space(clean);
     return std::string(stem.empty() ? "design" : stem) + ".sig";
 }
 
