@@ -1,0 +1,83 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { harness, launch, installFakeBackend, screenshot, calls } from './support.js';
+
+let server, browser;
+before(async () => {
+  server = await harness();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openForm(answers = {}) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await installFakeBackend(page, { load_settings: {}, ...answers });
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('#designer-toolbar');
+  await page.waitForFunction(() => !document.querySelector('.splash'));
+  await page.evaluate(() => window.__page.DrawerFlags.feedback.show());
+  await page.getByRole('dialog', { name: 'Feedback' }).waitFor();
+  return page;
+}
+
+test('validation, a formatted send, the clear 3 s later', async () => {
+  const page = await openForm({ send_feedback: { delayMs: 300, ok: null } });
+  const dialog = page.getByRole('dialog', { name: 'Feedback' });
+  await dialog.getByRole('button', { name: 'Send' }).click();
+  await dialog.getByText('Please fill in your name, e-mail, and a message.').waitFor();
+
+  await dialog.getByLabel('Name').fill('Ada Lovelace');
+  await dialog.getByLabel('Company').fill('Analytical Engines');
+  await dialog.getByLabel('E-mail').fill('ada@example');
+  await page.getByRole('textbox').last().click();
+  await page.keyboard.type('Plain ');
+  await dialog.getByRole('button', { name: 'Bold' }).dispatchEvent('mousedown');
+  await page.keyboard.type('bold');
+  await dialog.locator('select').selectOption('bug');
+  await dialog.getByRole('button', { name: 'Send' }).click();
+  await dialog.getByText('Please enter a valid e-mail address.').waitFor();
+  await dialog.getByLabel('E-mail').fill('ada@example.org');
+  assert.equal(await dialog.locator('.status').count(), 0, 'typing in the address ends the warning');
+
+  await dialog.getByRole('button', { name: 'Send' }).click();
+  await dialog.getByText('Sending…').waitFor();
+  await dialog.getByText('Thanks — your feedback was sent.').waitFor();
+  await screenshot(page, 'feedback-sent');
+  const sent = (await calls(page)).filter((c) => c.cmd === 'send_feedback');
+  assert.equal(sent.length, 1);
+  const p = sent[0].args.payload;
+  assert.equal(p.displayName, 'Ada Lovelace, Analytical Engines');
+  assert.equal(p.fromEmail, 'ada@example.org');
+  assert.equal(p.subject, 'Lumatrope Zirerir: Bug report');
+  assert.match(p.htmlBody, /Plain\s*(&nbsp;)?<b>bold<\/b>/);
+  assert.deepEqual(p.attachments, []);
+
+  await page.waitForTimeout(3200);
+  assert.equal(await dialog.getByLabel('Name').inputValue(), '');
+  assert.equal(await dialog.locator('.status').count(), 0);
+  await page.close();
+});
+
+test('a failed send keeps every field and shows the message; reopening keeps fields but empties the editor', async () => {
+  const page = await openForm({ send_feedback: { err: 'SMTP connection failed: timed out' } });
+  const dialog = page.getByRole('dialog', { name: 'Feedback' });
+  await dialog.getByLabel('Name').fill('Ada');
+  await dialog.getByLabel('E-mail').fill('ada@example.org');
+  await page.getByRole('textbox').last().click();
+  await page.keyboard.type('Hello');
+  await dialog.getByRole('button', { name: 'Send' }).click();
+  await dialog.getByText('Send failed: SMTP connection failed: timed out').waitFor();
+  assert.equal(await dialog.getByLabel('Name').inputValue(), 'Ada');
+  await screenshot(page, 'feedback-failed');
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  await page.evaluate(() => window.__page.DrawerFlags.feedback.show());
+  await dialog.waitFor();
+  assert.equal(await dialog.getByLabel('Name').inputValue(), 'Ada');
+  assert.equal((await page.getByRole('textbox').last().textContent()).trim(), '');
+  assert.ok(await dialog.getByText('Send failed:', { exact: false }).isVisible());
+  await page.close();
+});
