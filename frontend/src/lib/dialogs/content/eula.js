@@ -1,5 +1,6 @@
 // The end-user licence agreement in each interface language; English where a language has
 // none of its own.
 import en from './eula/en.js';
+import de from './eula/de.js';
 
-export const EULA = { en };
+export const EULA = { en, de };
