@@ -245,3 +245,29 @@ test('dragging stays smooth with a hundred elements', async () => {
   await screenshot(page, 'designer-hundred');
   await page.close();
 });
+
+test('image pickers: a chosen file previews through the asset scheme, a refusal toasts, a cancel changes nothing', async () => {
+  const page = await open({ width: 1280, height: 800 }, {
+    pick_background_image: '/data/backgrounds/background-1.png',
+    pick_overlay_image: { err: 'unsupported image file type (expected .png)' },
+  });
+  await addFromMenu(page, 'Background');
+  await page.getByRole('button', { name: 'Image', exact: true }).click();
+  await page.getByRole('button', { name: 'Choose Image…' }).click();
+  const preview = page.locator('img.bg-preview');
+  await preview.waitFor({ state: 'attached' });
+  assert.equal(await preview.getAttribute('src'), 'zr-asset://localhost/' + encodeURIComponent('/data/backgrounds/background-1.png'));
+  assert.equal(await preview.getAttribute('alt'), 'Background preview');
+  await page.getByRole('button', { name: 'Clear chosen image' }).click();
+  assert.equal(await preview.count(), 0);
+
+  await addFromMenu(page, 'Overlay');
+  await page.getByRole('button', { name: 'Choose Image…' }).click();
+  await page.getByText('Could not open file picker: unsupported image file type (expected .png)').waitFor();
+  await page.evaluate(() => (window.__answers.pick_overlay_image = null));
+  await page.getByRole('button', { name: 'Choose Image…' }).click();
+  await page.waitForTimeout(200);
+  assert.equal(await page.getByRole('button', { name: 'Clear chosen image' }).isDisabled(), true);
+  await screenshot(page, 'designer-overlay-section');
+  await page.close();
+});
