@@ -2,5 +2,6 @@
 // none of its own.
 import en from './eula/en.js';
 import de from './eula/de.js';
+import es from './eula/es.js';
 
-export const EULA = { en, de };
+export const EULA = { en, de, es };
