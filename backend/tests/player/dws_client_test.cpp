@@ -174,6 +174,8 @@ TEST_F(DwsClientTest, UnusableChallenges) {
         {"Digest realm=\"caf\xC3\xA9\", nonce=\"n\"", "server returned 401 without a WWW-Authenticate challenge"},
         {"Digest realm=\"r\x01\", nonce=\"n\"", "server returned 401 without a WWW-Authenticate challenge"},
         {R"(Digest realm="r")", "parse WWW-Authenticate header: digest challenge has no nonce"},
+        {R"(Digest realm="r", nonce="n", qop="auth-int")",
+         "compute digest response: the challenge offers no qop this client supports (auth-int needs the request body)"},
     };
     for (const auto& c : cases) {
         FakePlayer::Config cfg;
