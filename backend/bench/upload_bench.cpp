@@ -76,8 +76,9 @@ void BM_CurlProgramUpload(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_DwsClientUpload)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlProgramUpload)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DwsClientUpload)->Arg(0)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arg(0): the cost of one exchange without a payload, for curl mostly starting the program.
+BENCHMARK(BM_CurlProgramUpload)->Arg(0)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
