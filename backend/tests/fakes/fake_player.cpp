@@ -335,6 +335,7 @@ FakePlayerReply FakePlayer::challenge_reply(bool stale) {
     r.body = "Unauthorized";
     if (cfg_.challenge) {
         if (!cfg_.challenge->empty()) r.headers.emplace_back("WWW-Authenticate", *cfg_.challenge);
+        for (const auto& more : cfg_.more_challenges) r.headers.emplace_back("WWW-Authenticate", more);
         return r;
     }
     std::string v = "Digest realm=\"" + cfg_.realm + "\"";

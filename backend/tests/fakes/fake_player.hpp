@@ -59,6 +59,7 @@ public:
         bool always_401 = false;
         // Raw WWW-Authenticate value in place of the Digest challenge; "" sends no header.
         std::optional<std::string> challenge;
+        std::vector<std::string> more_challenges;  // further WWW-Authenticate headers after it
         std::string info_body =
             R"({"data":{"result":{"serial":"D7E8F9000123","model":"XT1144","FWVersion":"8.5.47","bootVersion":"8.5.36","power":{"source":"PoE"}}}})";
         // Replies by path below /api/v1 that replace the normal ones (after authentication).

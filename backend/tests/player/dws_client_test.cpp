@@ -165,11 +165,16 @@ TEST_F(DwsClientTest, RotatedNonceIsAnsweredWithTheFreshChallenge) {
 }
 
 TEST_F(DwsClientTest, UnusableChallenges) {
+    const std::string digest = R"(Digest realm="BrightSign", nonce="n", qop="auth")";
     struct Case {
         std::string challenge;
         std::string message;
+        std::vector<std::string> more = {};
     } cases[] = {
         {R"(Basic realm="player")", "parse WWW-Authenticate header: expected a Digest challenge, found scheme `Basic`"},
+        // Only the first header counts, even when a usable Digest challenge follows.
+        {R"(Basic realm="player")", "parse WWW-Authenticate header: expected a Digest challenge, found scheme `Basic`", {digest}},
+        {"Digest realm=\"caf\xC3\xA9\", nonce=\"n\"", "server returned 401 without a WWW-Authenticate challenge", {digest}},
         {"", "server returned 401 without a WWW-Authenticate challenge"},
         {"Digest realm=\"caf\xC3\xA9\", nonce=\"n\"", "server returned 401 without a WWW-Authenticate challenge"},
         {"Digest realm=\"r\x01\", nonce=\"n\"", "server returned 401 without a WWW-Authenticate challenge"},
@@ -180,6 +185,7 @@ TEST_F(DwsClientTest, UnusableChallenges) {
     for (const auto& c : cases) {
         FakePlayer::Config cfg;
         cfg.challenge = c.challenge;
+        cfg.more_challenges = c.more;
         FakePlayer fake(cfg);
         DwsClient client(player_at(fake.address()), quick());
         auto info = client.get_info();
