@@ -3,5 +3,6 @@
 import en from './eula/en.js';
 import de from './eula/de.js';
 import es from './eula/es.js';
+import fr from './eula/fr.js';
 
-export const EULA = { en, de, es };
+export const EULA = { en, de, es, fr };
