@@ -5,6 +5,7 @@
 #include <map>
 
 #include "fakes/fake_http.hpp"
+#include "fakes/fake_player.hpp"
 
 namespace zr::net {
 namespace {
@@ -313,6 +314,17 @@ TEST(HttpClient, ProxiesFromTheEnvironment) {
         EXPECT_EQ(r.response().body, "direct") << no_proxy;
     }
     EXPECT_EQ(proxy.requests().size(), before);
+}
+
+TEST(HttpClient, ChecksServerCertificates) {
+    test::FakePlayer::Config cfg;
+    cfg.tls = true;  // a certificate of its own making, signed by no known authority
+    cfg.require_auth = false;
+    test::FakePlayer server(cfg);
+    auto r = http_get({"https://" + server.address() + "/api/v1/info", {}}, quick());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.failure().stage, HttpFailure::Stage::Request);
+    EXPECT_NE(r.failure().message.find("certificate"), std::string::npos) << r.failure().message;
 }
 
 TEST(Proxy, ChoiceFromTheVariables) {
