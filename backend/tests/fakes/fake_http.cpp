@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <brotli/encode.h>
@@ -19,6 +20,16 @@ namespace zr::test {
 namespace {
 
 constexpr auto kLifetime = std::chrono::minutes(2);
+
+// Every server of the tests is on loopback: a proxy set for the machine the tests run on
+// must not catch their requests. Tests that want a proxy set their own.
+const bool kNoOutsideProxy = [] {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"}) {
+        ::unsetenv(name);
+    }
+    return true;
+}();
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
