@@ -36,3 +36,13 @@ target_compile_options(zirerir_shell_gui_tests PRIVATE ${ZIRERIR_WARNINGS})
 target_link_libraries(zirerir_shell_gui_tests PRIVATE zirerir_shell GTest::gtest GTest::gtest_main)
 gtest_discover_tests(zirerir_shell_gui_tests TEST_PREFIX shell.gui. DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 LABELS gui ENVIRONMENT "GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1")
+
+# The fake player as a program, and the window uploading to it.
+add_executable(zirerir-fake-player tests/tools/fake_player_main.cpp tests/fakes/fake_player.cpp)
+target_include_directories(zirerir-fake-player PRIVATE tests)
+target_compile_options(zirerir-fake-player PRIVATE ${ZIRERIR_WARNINGS})
+target_link_libraries(zirerir-fake-player PRIVATE zirerir_core)
+add_test(NAME shell.gui.upload_to_fake_player
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/upload_window_test.py -v)
+set_tests_properties(shell.gui.upload_to_fake_player PROPERTIES TIMEOUT 180 LABELS gui ENVIRONMENT
+  "ZIRERIR_PROGRAM=$<TARGET_FILE:lumatrope-zirerir-test>;ZIRERIR_FAKE_PLAYER=$<TARGET_FILE:zirerir-fake-player>;GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1")
