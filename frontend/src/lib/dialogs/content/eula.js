@@ -4,5 +4,6 @@ import en from './eula/en.js';
 import de from './eula/de.js';
 import es from './eula/es.js';
 import fr from './eula/fr.js';
+import it from './eula/it.js';
 
-export const EULA = { en, de, es, fr };
+export const EULA = { en, de, es, fr, it };
