@@ -6,14 +6,13 @@ which the test build records in ZIRERIR_TEST_BRIDGE_LOG.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
-PROGRAM = os.environ.get("ZIRERIR_PROGRAM", "lumatrope-zirerir-test")
+from window_test import Home, Program, wait_for
+
 FAKE_PLAYER = os.environ.get("ZIRERIR_FAKE_PLAYER", "zirerir-fake-player")
 SHOTS = os.environ.get("ZIRERIR_SHOTS", os.path.join(os.getcwd(), "gui-screenshots"))
 PASSWORD = "s3cret"
@@ -120,72 +119,28 @@ DRIVER = r"""
 """
 
 
-def wait_for(pred, timeout, step=0.1):
-    end = time.monotonic() + timeout
-    while True:
-        value = pred()
-        if value or time.monotonic() >= end:
-            return value
-        time.sleep(step)
-
-
 class UploadWindowTest(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="zr-upload-")
-        self.addCleanup(shutil.rmtree, self.root, True)
-        self.runtime = os.path.join(self.root, "run")
-        os.mkdir(self.runtime, 0o700)
-        self.settings_dir = os.path.join(self.root, "programdata", "Tessellink", "Lumatrope", "Zirerir")
-
-    def env(self, log, script):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("ZIRERIR_TEST_")}
-        env.update({
-            "HOME": self.root,
-            "XDG_RUNTIME_DIR": self.runtime,
-            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
-            "XDG_DATA_HOME": os.path.join(self.root, "data"),
-            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
-            "ProgramData": os.path.join(self.root, "programdata"),
-            "GSETTINGS_BACKEND": "memory",
-            "NO_AT_BRIDGE": "1",
-            "ZIRERIR_TEST_BRIDGE_LOG": log,
-            "ZIRERIR_TEST_USER_SCRIPT": script,
-        })
-        return env
+        self.home = Home()
+        self.addCleanup(self.home.cleanup)
+        self.settings_dir = os.path.dirname(self.home.store)
 
     def run_window(self, name, scenario, address, until_cmd, shot, before_stop=lambda: None):
         """Starts the program with the driver, waits for its report, screenshots, stops it."""
-        script = os.path.join(self.root, f"{name}.js")
-        with open(script, "w") as f:
-            f.write(DRIVER.replace("SCENARIO", json.dumps(scenario)).replace("ADDRESS", address)
-                    .replace("PASSWORD", PASSWORD))
-        log = os.path.join(self.root, f"{name}.log")
-        out = open(os.path.join(self.root, f"{name}.out"), "w+")
-        proc = subprocess.Popen([PROGRAM], env=self.env(log, script), stdout=out, stderr=subprocess.STDOUT)
+        script = self.home.script(f"{name}.js", DRIVER.replace("SCENARIO", json.dumps(scenario))
+                                  .replace("ADDRESS", address).replace("PASSWORD", PASSWORD))
+        program = Program(self.home, ZIRERIR_TEST_USER_SCRIPT=script)
         try:
-            def calls():
-                if not os.path.exists(log):
-                    return []
-                with open(log) as f:
-                    return [json.loads(line) for line in f if line.strip()]
-
-            def reported():
-                return [c for c in calls() if c["cmd"] in (until_cmd, "zz_failed")]
-
-            got = wait_for(reported, 60)
-            out.flush()
-            out.seek(0)
-            self.assertTrue(got, "no report from the page; program output:\n" + out.read())
+            got = wait_for(lambda: [c for c in self.home.calls() if c["cmd"] in (until_cmd, "zz_failed")], 60)
+            self.assertTrue(got, "no report from the page; program output:\n" + program.output())
             self.assertEqual(got[0]["cmd"], until_cmd, got[0]["args"])
             os.makedirs(SHOTS, exist_ok=True)
             time.sleep(1.5)  # the window paints a little behind the page's own state
             subprocess.run(["import", "-window", "root", os.path.join(SHOTS, shot)], capture_output=True)
             before_stop()
-            return json.loads(got[0]["args"]), calls()
+            return json.loads(got[0]["args"]), self.home.calls()
         finally:
-            proc.kill()
-            proc.wait()
-            out.close()
+            program.stop()
 
     def settings(self):
         path = os.path.join(self.settings_dir, "settings.json")

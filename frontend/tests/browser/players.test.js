@@ -104,7 +104,18 @@ test('two players upload at once: each card shows its own stages, one succeeds, 
   assert.equal(await b.getByRole('status').getAttribute('title'), 'connecting');
   await screenshot(page, 'players-two-uploads');
 
+  // closing the drawer leaves the uploads running; reopened, the cards show where they are
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.drawer', { state: 'detached' });
   await emit(page, 'player-a', 'uploading-script', 'Uploading autorun.brs...');
+  await page.getByRole('button', { name: 'Players' }).click();
+  assert.equal(await page.locator('.player-row .body').count(), 0);
+  await a.locator('.toggle-btn').click();
+  await b.locator('.toggle-btn').click();
+  assert.equal(await a.locator('.progress-msg').textContent(), 'Uploading autorun.brs...');
+  assert.equal(await b.locator('.progress-msg').textContent(), 'Connecting to player...');
+  assert.equal(await a.locator('input.pf').first().inputValue(), 'Lobby');
+
   await emit(page, 'player-a', 'rebooting', 'Rebooting player...');
   await emit(page, 'player-a', 'done', 'Upload complete.');
   await page.evaluate(() => {
