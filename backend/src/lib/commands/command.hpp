@@ -87,6 +87,8 @@ private:
 
 // The words in which a JSON value names itself in reader messages ("integer `5`", "null").
 std::string describe_json(const Json& v);
+// "floating point `1920.0`": the shortest text that reads back as the same double.
+std::string describe_float(double v);
 
 // Every command of the program.
 const CommandTable& command_table();

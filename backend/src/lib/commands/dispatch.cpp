@@ -1,3 +1,4 @@
+#include <charconv>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -7,13 +8,21 @@
 
 namespace zr {
 
+std::string describe_float(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // n: inf, nan
+    return "floating point `" + text + "`";
+}
+
 std::string describe_json(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null: return "null";
         case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
         case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
         case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-        case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
+        case Json::value_t::number_float: return describe_float(v.get<double>());
         case Json::value_t::string: {
             std::string out = "string \"";
             for (char c : v.get_ref<const std::string&>()) {

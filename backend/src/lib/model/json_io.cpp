@@ -301,9 +301,7 @@ std::string unknown_variant(std::string_view name) {
     return "unknown variant `" + std::string(name) + "`, expected " + variant_list<E>();
 }
 
-std::string describe(const Json& v) {
-    return v.is_number_float() ? PullParser::describe_real(v.get<double>()) : describe_json(v);
-}
+std::string describe(const Json& v) { return describe_json(v); }
 
 std::string invalid_type(const Json& v, std::string_view expected) {
     return "invalid type: " + describe(v) + ", expected " + std::string(expected);

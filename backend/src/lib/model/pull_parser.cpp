@@ -235,13 +235,7 @@ std::string PullParser::describe_number(const Number& n) {
     return describe_real(n.real);
 }
 
-std::string PullParser::describe_real(double v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    std::string text(buf, ec == std::errc() ? end : buf);
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // n: inf, nan
-    return "floating point `" + text + "`";
-}
+std::string PullParser::describe_real(double v) { return describe_float(v); }
 
 Error PullParser::mismatch(std::string_view expected) {
     const std::string tail = ", expected " + std::string(expected);
