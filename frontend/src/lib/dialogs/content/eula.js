@@ -5,5 +5,6 @@ import de from './eula/de.js';
 import es from './eula/es.js';
 import fr from './eula/fr.js';
 import it from './eula/it.js';
+import nl from './eula/nl.js';
 
-export const EULA = { en, de, es, fr, it };
+export const EULA = { en, de, es, fr, it, nl };
