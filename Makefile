@@ -10,13 +10,14 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
   libzip-dev libpng-dev libxml2-dev libbrotli-dev libidn2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev googletest \
   python3 openssl curl zip unzip brotli xdg-utils \
-  xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file
+  xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file \
+  librsvg2-bin desktop-file-utils
 
 # Headless-friendly GTK/WebKit: no session bus, no accessibility bus.
 export GSETTINGS_BACKEND := memory
 export NO_AT_BRIDGE := 1
 
-.PHONY: run test deps apt npm page build build-asan test-cpp test-page test-brs test-browser test-gui package clean
+.PHONY: run test deps apt npm page build build-asan test-cpp test-page test-brs test-browser test-gui test-package package clean
 
 run: deps build
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
@@ -24,7 +25,7 @@ run: deps build
 	exec $(BUILD)/release/lumatrope-zirerir
 
 test: deps build build-asan
-	$(MAKE) --no-print-directory test-cpp test-page test-brs test-browser test-gui
+	$(MAKE) --no-print-directory test-cpp test-page test-brs test-browser test-gui test-package
 
 deps: apt npm
 
@@ -54,7 +55,7 @@ build-asan: page
 	cmake --build $(BUILD)/asan -j $(JOBS)
 
 test-cpp:
-	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS) -LE gui
+	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS) -LE 'gui|package'
 	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE gui
 
 test-page:
@@ -70,6 +71,10 @@ test-browser:
 # Tests of the real window, under a virtual display the Makefile starts.
 test-gui:
 	cd $(BUILD)/release && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -L gui
+
+# The .deb built from the release build, taken apart and checked.
+test-package:
+	cd $(BUILD)/release && ctest --output-on-failure -L package
 
 package: deps build
 	cd $(BUILD)/release && cpack -G DEB

@@ -420,9 +420,10 @@ struct GtkShell::Impl {
         geo.min_width = ctx.window.min_width;
         geo.min_height = ctx.window.min_height;
         gtk_window_set_geometry_hints(w, nullptr, &geo, GDK_HINT_MIN_SIZE);
-        GdkPixbuf* icon = make_window_icon();
-        gtk_window_set_icon(w, icon);
-        g_object_unref(icon);
+        if (GdkPixbuf* icon = make_window_icon()) {
+            gtk_window_set_icon(w, icon);
+            g_object_unref(icon);
+        }
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
         g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
         g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
