@@ -49,3 +49,13 @@ if (globalThis.window) {
 export function convertFileSrc(path) {
   return 'zr-asset://localhost/' + encodeURIComponent(path);
 }
+
+// The asset URL of an image-store file, or null for no file or when it cannot be converted.
+export function assetUrl(path) {
+  if (!path) return null;
+  try {
+    return convertFileSrc(path);
+  } catch {
+    return null;
+  }
+}
