@@ -6,5 +6,6 @@ import es from './eula/es.js';
 import fr from './eula/fr.js';
 import it from './eula/it.js';
 import nl from './eula/nl.js';
+import pt from './eula/pt.js';
 
-export const EULA = { en, de, es, fr, it, nl };
+export const EULA = { en, de, es, fr, it, nl, pt };
