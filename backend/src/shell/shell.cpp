@@ -371,13 +371,12 @@ struct GtkShell::Impl {
         WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data_manager);
         g_object_unref(data_manager);
         webkit_web_context_set_sandbox_enabled(web, TRUE);
-        webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         webkit_web_context_register_uri_scheme(web, kAppScheme, serve_app, this, nullptr);
         webkit_web_context_register_uri_scheme(web, kAssetScheme, serve_asset, this, nullptr);
+        // Not registered as secure: like a plain-http origin, the page may frame and fetch http
+        // content; its host "localhost" still makes it a secure context.
         WebKitSecurityManager* sec = webkit_web_context_get_security_manager(web);
-        webkit_security_manager_register_uri_scheme_as_secure(sec, kAppScheme);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, kAppScheme);
-        webkit_security_manager_register_uri_scheme_as_secure(sec, kAssetScheme);
         return web;
     }
 

@@ -275,6 +275,8 @@ class WindowTest(unittest.TestCase):
         top = one("zz_top")
         self.assertEqual((top["verdict"], top["uri"]), ("accepted", "zirerir://localhost/index.html"))
         self.assertEqual(json.loads(top["reply"]), {"err": "Command zz_top not found"})
+        # The page makes its ids with crypto.randomUUID, which needs a secure context.
+        self.assertEqual(json.loads(top["args"]), {"secure": True})
         # Framed pages, of another origin and of the app's own, are refused.
         self.assertIn("/frame.html", seen)
         framed = by_cmd.get("zz_framed", [])
