@@ -49,7 +49,7 @@ test('silent check at start, then an interactive check that finds nothing new', 
   assert.deepEqual(await toastTexts(page), []);
   assert.equal(await page.textContent('.bottombar .version'), 'v35.1001');
   const year = new Date().getFullYear();
-  assert.match(await page.textContent('.bottombar .right'), new RegExp(`Lumatrope Zirerir\\s*© Tessellink 2025–${year}`));
+  assert.match(await page.textContent('.bottombar .right'), new RegExp(`Lumatrope Zirerir\\s*© Tessellink 2024–${year}`));
 
   await setAnswer(page, 'check_update', { ...upToDate, delayMs: 300, ok: upToDate });
   await page.getByRole('button', { name: 'Check for Update' }).click();
