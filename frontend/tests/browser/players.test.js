@@ -207,7 +207,7 @@ test('add, save with a blank name, delete during an upload; the drawer closes th
   await page.close();
 });
 
-test('stored players: defaults filled, other keys dropped, a list that is no array gives none', async () => {
+test('stored players: defaults filled, other keys dropped, odd ids drawn, a list that is no array gives none', async () => {
   const page = await open({ players: [{ id: 'player-q', name: 'Quay', ip: '', extra: 1, dwsUsername: null }] });
   await page.getByRole('button', { name: 'Players' }).click();
   const c = page.locator('.player-row');
@@ -215,6 +215,21 @@ test('stored players: defaults filled, other keys dropped, a list that is no arr
   await c.getByRole('button', { name: 'Save' }).click();
   assert.deepEqual(await savedPlayers(page), [stored({ id: 'player-q', name: 'Quay' })]);
   await page.close();
+
+  // hand-edited lists: missing and repeated ids still give one card per record
+  const edited = await open({ players: [{ name: 'One' }, { name: 'Two' }, { id: 'player-d', name: 'Three' }, { id: 'player-d', name: 'Four' }] });
+  await edited.getByRole('button', { name: 'Players' }).click();
+  assert.deepEqual(await edited.locator('.player-row .name').allTextContents(), ['One', 'Two', 'Three', 'Four']);
+  // a record without an id gets one at its first Save or Delete, which then touch it alone
+  const one = edited.locator('.player-row').nth(0);
+  await one.locator('input.pf').first().fill('Uno');
+  await one.getByRole('button', { name: 'Save' }).click();
+  await edited.locator('.player-row').nth(1).getByRole('button', { name: 'Delete' }).click();
+  const kept = await savedPlayers(edited);
+  assert.deepEqual(kept.map((p) => p.name), ['Uno', 'Three', 'Four']);
+  assert.match(kept[0].id, /^player-[0-9a-f-]{36}$/);
+  assert.deepEqual(await edited.locator('.player-row .name').allTextContents(), ['Uno', 'Three', 'Four']);
+  await edited.close();
 
   const other = await open({ players: { 'player-q': {} } });
   await other.getByRole('button', { name: 'Players' }).click();

@@ -3,16 +3,16 @@ import { designStore } from '../designer/designStore.svelte.js';
 import { showToast } from '../toast/toast.svelte.js';
 import { t } from '../i18n/i18n.svelte.js';
 import { trackerFor } from './uploadTracker.svelte.js';
-import { IDENTITY_KEYS, mergeDeviceInfo, updatePlayer } from './playersStore.svelte.js';
+import { IDENTITY_KEYS, ensurePlayerId, mergeDeviceInfo, removePlayer, updatePlayer } from './playersStore.svelte.js';
 
 export function cardName(fields) {
   return fields.name.trim() || t('players.fallbackName');
 }
 
 // The record an upload sends: the edits, saved or not, and the stored device identity.
-export function uploadRecord(stored, fields) {
+export function uploadRecord(stored, fields, id = stored.id) {
   const record = {
-    id: stored.id,
+    id,
     name: cardName(fields),
     ip: fields.ip.trim(),
     https: fields.https,
@@ -25,11 +25,12 @@ export function uploadRecord(stored, fields) {
 
 // Stores none of the edits; the merge and the toast happen even when the card has gone.
 export async function uploadFromCard(stored, fields) {
-  const player = uploadRecord(stored, fields);
+  const id = ensurePlayerId(stored);
+  const player = uploadRecord(stored, fields, id);
   const design = designStore.serializeDesign();
   try {
-    const info = await trackerFor(stored.id).start(design, player);
-    mergeDeviceInfo(stored.id, info);
+    const info = await trackerFor(id).start(design, player);
+    mergeDeviceInfo(id, info);
     showToast(t('players.uploadedToast', { name: player.name }), 'success');
   } catch (error) {
     showToast(t('players.uploadFailedToast', { name: player.name, error: String(error) }), 'error');
@@ -38,7 +39,7 @@ export async function uploadFromCard(stored, fields) {
 
 export function saveFromCard(stored, fields) {
   const name = cardName(fields);
-  updatePlayer(stored.id, {
+  updatePlayer(ensurePlayerId(stored), {
     name,
     ip: fields.ip.trim(),
     https: fields.https,
@@ -46,6 +47,10 @@ export function saveFromCard(stored, fields) {
     dwsPassword: fields.dwsPassword,
   });
   showToast(t('players.savedToast', { name }), 'success');
+}
+
+export function deleteFromCard(stored) {
+  removePlayer(ensurePlayerId(stored));
 }
 
 // The card's edit fields, copied once from the stored record; values of another type

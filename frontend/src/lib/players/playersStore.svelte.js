@@ -44,8 +44,10 @@ export function savePlayers() {
   return SettingsCache.update({ players: PlayersStore.list.map((p) => ({ ...p })) });
 }
 
+const newPlayerId = () => `player-${globalThis.crypto.randomUUID()}`;
+
 export function addPlayer() {
-  const id = `player-${globalThis.crypto.randomUUID()}`;
+  const id = newPlayerId();
   PlayersStore.list = [...PlayersStore.list, playerRecord({ id, name: t('players.defaultName') })];
   savePlayers();
   return id;
@@ -61,6 +63,16 @@ export function removePlayer(id) {
   forgetTracker(id);
   PlayersStore.list = PlayersStore.list.filter((p) => p.id !== id);
   return savePlayers();
+}
+
+// A hand-edited record without an id gets one when its card first acts on it, so that
+// Save, Delete and an upload reach that record alone.
+export function ensurePlayerId(record) {
+  if (record.id !== undefined) return record.id;
+  const id = newPlayerId();
+  const i = PlayersStore.list.indexOf(record);
+  if (i !== -1) PlayersStore.list = PlayersStore.list.with(i, playerRecord({ ...record, id }));
+  return id;
 }
 
 // Writes the device identity of an upload's answer over the stored record; nothing else
