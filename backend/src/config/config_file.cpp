@@ -106,7 +106,10 @@ std::uint32_t read_config_number(const std::filesystem::path& dir, std::string_v
     auto perms = std::filesystem::status(file, ec).permissions();
     unsigned mode = ec ? 0644u : static_cast<unsigned>(perms) & 07777u;
     std::filesystem::path tmp = file;
-    tmp += "." + platform::process_id() + ".tmp";
+    // Appended piece by piece: g++ 12 at -O3 takes "." + std::string for an overlapping copy (-Wrestrict).
+    tmp += '.';
+    tmp += platform::process_id();
+    tmp += ".tmp";
     if (platform::replace_file(file, tmp, updated, mode)) std::filesystem::remove(tmp, ec);
     return fallback;
 }

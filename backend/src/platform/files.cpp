@@ -109,7 +109,12 @@ Status create_file_exclusive(const std::filesystem::path& path, std::string_view
     // existing file is never replaced.
     std::filesystem::path tmp = path;
     static std::atomic<unsigned> counter{0};
-    tmp += "." + process_id() + "-" + std::to_string(counter.fetch_add(1)) + ".new";
+    // Appended piece by piece: g++ 12 at -O3 takes "." + std::string for an overlapping copy (-Wrestrict).
+    tmp += '.';
+    tmp += process_id();
+    tmp += '-';
+    tmp += std::to_string(counter.fetch_add(1));
+    tmp += ".new";
     if (int rc = write_new_file(tmp, data, mode, false); rc != 0) {
         ::unlink(tmp.c_str());
         return Error{os_error_text(rc)};

@@ -168,7 +168,10 @@ bool allowed_scheme(const std::string& scheme) { return scheme == "http" || sche
 std::string status_text(long status) {
     std::string s = std::to_string(status);
     std::string_view phrase = reason_phrase(status);
-    if (!phrase.empty()) s += " " + std::string(phrase);
+    if (!phrase.empty()) {
+        s += ' ';
+        s += phrase;
+    }
     return s;
 }
 

@@ -137,8 +137,15 @@ Status write_file_replacing(const std::filesystem::path& target, std::string_vie
     auto st = std::filesystem::status(real, ec);
     if (!ec && std::filesystem::is_regular_file(st)) mode = static_cast<unsigned>(st.permissions()) & 07777u;
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path tmp = real.parent_path() / ("." + real.filename().string() + "." + platform::process_id() +
-                                                      "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
+    // Appended piece by piece: g++ 12 at -O3 takes "." + std::string for an overlapping copy (-Wrestrict).
+    std::string tmp_name = ".";
+    tmp_name += real.filename().string();
+    tmp_name += '.';
+    tmp_name += platform::process_id();
+    tmp_name += '-';
+    tmp_name += std::to_string(counter.fetch_add(1));
+    tmp_name += ".tmp";
+    std::filesystem::path tmp = real.parent_path() / tmp_name;
     if (auto failed = platform::replace_file(real, tmp, bytes, mode)) {
         std::filesystem::remove(tmp, ec);
         return Error{failed->cause};
