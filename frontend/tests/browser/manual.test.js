@@ -166,3 +166,25 @@ test('the agreement drawer shows the text of the interface language', async () =
   }
   await page.close();
 });
+
+test('opened on its own, the manual keeps its navigation in place and hides it in a narrow window', async () => {
+  const page = await browser.newPage({ viewport: { width: 1100, height: 700 } });
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
+  await page.goto(server.url + '/manual/user_manual_nl.html');
+  const nav = page.locator('nav.sidebar');
+  assert.equal(await nav.evaluate((el) => getComputedStyle(el).width), '250px');
+  assert.ok((await page.evaluate(() => getComputedStyle(document.querySelector('main')).maxWidth)) === '880px');
+
+  await page.locator('nav a[href="#troubleshooting"]').click();
+  await page.waitForFunction(() => Math.abs(document.getElementById('troubleshooting').getBoundingClientRect().top) < 40);
+  assert.equal(Math.round((await nav.boundingBox()).y), 0, 'the navigation stays at the top while the text scrolls');
+  await screenshot(page, 'manual-nl-standalone');
+
+  await page.setViewportSize({ width: 799, height: 700 });
+  assert.equal(await nav.isVisible(), false);
+  await page.setViewportSize({ width: 800, height: 700 });
+  assert.equal(await nav.isVisible(), true);
+  assert.deepEqual(requests, [server.url + '/manual/user_manual_nl.html'], 'the page loads nothing else');
+  await page.close();
+});
