@@ -73,6 +73,8 @@ using CommandHandler = std::function<Answer(const CommandArgs&)>;
 
 class CommandTable {
 public:
+    // A name is registered once; a second registration would silently replace the first and
+    // throws std::logic_error instead.
     void add(std::string name, CommandThread thread, CommandHandler handler);
     struct Entry {
         CommandThread thread;

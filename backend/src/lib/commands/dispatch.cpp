@@ -2,6 +2,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "lib/commands/command.hpp"
@@ -68,7 +69,8 @@ Result<std::string> CommandArgs::text(std::string_view key) const {
 }
 
 void CommandTable::add(std::string name, CommandThread thread, CommandHandler handler) {
-    entries_[std::move(name)] = Entry{thread, std::move(handler)};
+    if (entries_.count(name) != 0) throw std::logic_error("command `" + name + "` registered twice");
+    entries_.emplace(std::move(name), Entry{thread, std::move(handler)});
 }
 
 const CommandTable::Entry* CommandTable::find(const std::string& name) const {
