@@ -448,56 +448,52 @@ struct GtkShell::Impl {
     }
 };
 
+namespace {
+
+// One modal file chooser on the main thread; the chosen path, or nullopt when cancelled.
+std::optional<std::filesystem::path> run_chooser(GtkWidget* parent, GtkFileChooserAction action,
+                                                 const std::vector<FileFilter>& filters,
+                                                 const std::string* initial_name) {
+    const bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
+    GtkWidget* dlg = gtk_file_chooser_dialog_new(save ? "Save" : "Open", parent ? GTK_WINDOW(parent) : nullptr, action,
+                                                 "_Cancel", GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open",
+                                                 GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
+    if (save) {
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        if (initial_name != nullptr) gtk_file_chooser_set_current_name(chooser, initial_name->c_str());
+    }
+    for (const auto& f : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.name.c_str());
+        for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+        gtk_file_chooser_add_filter(chooser, filter);
+    }
+    std::optional<std::filesystem::path> out;
+    if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+        if (char* name = gtk_file_chooser_get_filename(chooser)) {
+            out = std::filesystem::path(name);
+            g_free(name);
+        }
+    }
+    gtk_widget_destroy(dlg);
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> GtkDialogs::open_file(const std::vector<FileFilter>& filters) {
-    return s_.on_main([&]() -> std::optional<std::filesystem::path> {
-        GtkWidget* dlg = gtk_file_chooser_dialog_new("Open", s_.window ? GTK_WINDOW(s_.window) : nullptr,
-                                                     GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                     "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-        for (const auto& f : filters) {
-            GtkFileFilter* filter = gtk_file_filter_new();
-            gtk_file_filter_set_name(filter, f.name.c_str());
-            for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
-            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dlg), filter);
-        }
-        std::optional<std::filesystem::path> out;
-        if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
-            if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
-                out = std::filesystem::path(name);
-                g_free(name);
-            }
-        }
-        gtk_widget_destroy(dlg);
-        return out;
-    });
+    return s_.on_main([&] { return run_chooser(s_.window, GTK_FILE_CHOOSER_ACTION_OPEN, filters, nullptr); });
 }
 
 std::optional<std::filesystem::path> GtkDialogs::save_file(const std::string& initial_name,
                                                            const std::vector<FileFilter>& filters) {
-    return s_.on_main([&]() -> std::optional<std::filesystem::path> {
-        GtkWidget* dlg = gtk_file_chooser_dialog_new("Save", s_.window ? GTK_WINDOW(s_.window) : nullptr,
-                                                     GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                     "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-        gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), initial_name.c_str());
-        for (const auto& f : filters) {
-            GtkFileFilter* filter = gtk_file_filter_new();
-            gtk_file_filter_set_name(filter, f.name.c_str());
-            for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
-            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dlg), filter);
-        }
-        std::optional<std::filesystem::path> out;
-        if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
-            if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
-                out = std::filesystem::path(name);
-                g_free(name);
-            }
-        }
-        gtk_widget_destroy(dlg);
-        if (out && !out->has_extension() && !filters.empty() && !filters.front().extensions.empty()) {
-            *out += "." + filters.front().extensions.front();
-        }
-        return out;
-    });
+    auto out = s_.on_main([&] { return run_chooser(s_.window, GTK_FILE_CHOOSER_ACTION_SAVE, filters, &initial_name); });
+    // A name typed without an extension gets the first filter's.
+    if (out && !out->has_extension() && !filters.empty() && !filters.front().extensions.empty()) {
+        *out += "." + filters.front().extensions.front();
+    }
+    return out;
 }
 
 GtkShell::GtkShell(const AppContext& ctx, Runtime& runtime, ShellOptions options)

@@ -71,54 +71,53 @@ bool filter_accepts(GtkFileFilter* filter, const char* name) {
 }
 
 // Answers the file dialogs like a user: open a file, save under a name typed without an
-// extension, then cancel.
+// extension, then cancel. A chooser loads its folder in the background, so each answer is
+// given (again on every tick while the dialog stays) once the chooser shows the choice.
 gboolean answer_dialogs(gpointer data) {
     auto* script = static_cast<DialogScript*>(data);
     GList* tops = gtk_window_list_toplevels();
     for (GList* l = tops; l != nullptr; l = l->next) {
         if (!GTK_IS_FILE_CHOOSER_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
         GObject* dlg = G_OBJECT(l->data);
-        if (g_object_get_data(dlg, "answered") != nullptr) continue;
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(l->data);
         const bool first_sight = g_object_get_data(dlg, "seen") == nullptr;
         if (first_sight) {
-            g_object_set_data(dlg, "seen", dlg);
-            ++script->seen;
+            g_object_set_data(dlg, "seen", GINT_TO_POINTER(++script->seen));
         }
-        if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_OPEN) {
-            if (script->seen == 1) {
-                if (first_sight) {
-                    GSList* filters = gtk_file_chooser_list_filters(chooser);
-                    for (GSList* f = filters; f != nullptr; f = f->next) {
-                        script->filter_names.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
-                    }
-                    if (filters != nullptr) {
-                        script->upper_case_matches = filter_accepts(GTK_FILE_FILTER(filters->data), "PHOTO.JPEG");
-                        script->other_type_matches = filter_accepts(GTK_FILE_FILTER(filters->data), "photo.gif");
-                    }
-                    g_slist_free(filters);
-                    gtk_file_chooser_set_filename(chooser, script->open_answer.c_str());
-                    break;
+        const int nth = GPOINTER_TO_INT(g_object_get_data(dlg, "seen"));
+        if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_OPEN && nth == 1) {
+            if (first_sight) {
+                GSList* filters = gtk_file_chooser_list_filters(chooser);
+                for (GSList* f = filters; f != nullptr; f = f->next) {
+                    script->filter_names.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
                 }
-                // The chooser selects the file once its folder has loaded.
-                char* chosen = gtk_file_chooser_get_filename(chooser);
-                const bool ready = chosen != nullptr && script->open_answer == chosen;
-                g_free(chosen);
-                if (!ready) break;
-                g_object_set_data(dlg, "answered", dlg);
-                gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_ACCEPT);
-            } else {
-                g_object_set_data(dlg, "answered", dlg);
-                gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+                if (filters != nullptr) {
+                    script->upper_case_matches = filter_accepts(GTK_FILE_FILTER(filters->data), "PHOTO.JPEG");
+                    script->other_type_matches = filter_accepts(GTK_FILE_FILTER(filters->data), "photo.gif");
+                }
+                g_slist_free(filters);
+                gtk_file_chooser_set_filename(chooser, script->open_answer.c_str());
+                break;
             }
+            char* chosen = gtk_file_chooser_get_filename(chooser);
+            const bool ready = chosen != nullptr && script->open_answer == chosen;
+            g_free(chosen);
+            if (ready) gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_ACCEPT);
+        } else if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_OPEN) {
+            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
         } else {
-            char* name = gtk_file_chooser_get_current_name(chooser);
-            script->save_initial_name = name != nullptr ? name : "";
-            g_free(name);
-            gtk_file_chooser_set_current_folder(chooser, script->save_folder.c_str());
-            gtk_file_chooser_set_current_name(chooser, "layout");
-            g_object_set_data(dlg, "answered", dlg);
-            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_ACCEPT);
+            if (first_sight) {
+                char* name = gtk_file_chooser_get_current_name(chooser);
+                script->save_initial_name = name != nullptr ? name : "";
+                g_free(name);
+                gtk_file_chooser_set_current_folder(chooser, script->save_folder.c_str());
+                gtk_file_chooser_set_current_name(chooser, "layout");
+                break;
+            }
+            char* folder = gtk_file_chooser_get_current_folder(chooser);
+            const bool ready = folder != nullptr && script->save_folder == folder;
+            g_free(folder);
+            if (ready) gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_ACCEPT);
         }
         break;
     }
