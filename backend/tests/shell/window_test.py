@@ -305,7 +305,8 @@ class WindowTest(unittest.TestCase):
         # (page calls show_main_window, window covered by another) and (page never calls it).
         for silent in (False, True):
             with self.subTest(silent=silent):
-                env = {"ZIRERIR_TEST_USER_SCRIPT": self.home.script("silent.js", SILENT_PAGE)} if silent else {}
+                env = {"ZIRERIR_TEST_USER_SCRIPT": self.home.script("silent.js", SILENT_PAGE),
+                       "ZIRERIR_TEST_WATCHDOG_SECONDS": "6"} if silent else {}
                 first = self.start(**env)
                 if silent:
                     time.sleep(3)
@@ -335,6 +336,13 @@ class WindowTest(unittest.TestCase):
                     order = stacking()
                     self.assertLess(order.index(win), order.index(cover), "not above the other window")
                 self.assertIsNone(first.proc.poll())
+                if silent:
+                    # Brought up by a second start only: the watchdog still ends it.
+                    boxes = wait_for(lambda: named_windows("^" + TITLE + "$"), 15)
+                    self.assertTrue(boxes, first.output())
+                    x("xdotool", "windowfocus", "--sync", str(boxes[0]))
+                    x("xdotool", "key", "Return")
+                    self.assertEqual(first.wait(10), 5)
                 first.stop()
                 for h in self.helpers:
                     h.kill()
@@ -394,6 +402,10 @@ class WindowTest(unittest.TestCase):
         time.sleep(0.3)
         subprocess.run([X_CLOSE, str(win)], check=True)
         self.assertEqual(p.wait(10), 0)
+        # The web view keeps its data in folders named after the identifier, not the program.
+        for base in ("data", "cache"):
+            self.assertTrue(os.path.isdir(os.path.join(self.home.root, base, IDENT, "webkit")), base)
+            self.assertEqual([n for n in os.listdir(os.path.join(self.home.root, base)) if "lumatrope" in n], [])
         with open(self.home.state_file) as f:
             saved = json.load(f)
         self.assertEqual(saved, {"main": {"width": 1500, "height": 950, "x": 20, "y": 30,
