@@ -24,8 +24,14 @@ run: deps build
 	  echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); start it from a desktop session or under xvfb-run."; exit 1; fi
 	exec $(BUILD)/release/lumatrope-zirerir
 
+# Tests reach only loopback servers: whatever else the program would fetch on its own (the
+# update check at start) goes to a proxy address where nothing listens, and fails at once.
+TEST_NET := HTTPS_PROXY=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 ALL_PROXY=http://127.0.0.1:9 \
+  https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 all_proxy=http://127.0.0.1:9 \
+  NO_PROXY=127.0.0.1,localhost,::1 no_proxy=127.0.0.1,localhost,::1
+
 test: deps build build-asan
-	$(MAKE) --no-print-directory test-cpp test-page test-brs test-browser test-gui test-package
+	$(TEST_NET) $(MAKE) --no-print-directory test-cpp test-page test-brs test-browser test-gui test-package
 
 deps: apt npm
 
