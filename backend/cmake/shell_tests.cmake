@@ -46,3 +46,11 @@ add_test(NAME shell.gui.upload_to_fake_player
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/upload_window_test.py -v)
 set_tests_properties(shell.gui.upload_to_fake_player PROPERTIES TIMEOUT 180 LABELS gui ENVIRONMENT
   "ZIRERIR_PROGRAM=$<TARGET_FILE:lumatrope-zirerir-test>;ZIRERIR_FAKE_PLAYER=$<TARGET_FILE:zirerir-fake-player>;GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1")
+
+# The window driven end to end by its page's script (tests/shell/window_driver.py).
+function(zirerir_window_e2e_test name file)
+  add_test(NAME shell.gui.${name} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/${file} -v)
+  set_tests_properties(shell.gui.${name} PROPERTIES TIMEOUT 120 LABELS gui RUN_SERIAL TRUE ENVIRONMENT
+    "ZIRERIR_PROGRAM=$<TARGET_FILE:lumatrope-zirerir-test>;GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1;${ARGN}")
+endfunction()
+zirerir_window_e2e_test(page_in_window page_window_test.py)

@@ -402,6 +402,9 @@ struct GtkShell::Impl {
             "  const token = '" + token + "';\n"
             "  Object.defineProperty(h, 'postMessage', {\n"
             "    value: (message) => post(token + '\\n' + String(message)), writable: false, configurable: false });\n"
+            // The handler object is a wrapper that the collector may drop and remake without
+            // our postMessage; held from the window, it stays the one the page sees.
+            "  Object.defineProperty(window, Symbol('zirerir'), { value: h });\n"
             "})();\n";
         const gchar* allow[] = {"zirerir://localhost/*", nullptr};
         WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -1,0 +1,233 @@
+"""Driving the real window as a user would, for the end-to-end window tests.
+
+The test build adds a script to every frame (ZIRERIR_TEST_USER_SCRIPT). That script talks
+to a small HTTP server of the test on 127.0.0.1 (`Driver`): it asks it for real X input
+(pointer drags, clicks, keys), for answers to the native file dialogs (typed into the GTK
+dialog itself), for screenshots, and hands it its findings. The server answers each request
+when the action is done, so the page's script reads as a plain sequence of steps.
+"""
+import http.server
+import json
+import os
+import queue
+import subprocess
+import threading
+import time
+
+from window_test import Program, visible_windows, wait_for, x
+
+SHOTS = os.environ.get("ZIRERIR_SHOTS", os.path.join(os.getcwd(), "gui-screenshots"))
+
+# Helpers of the page's script; CONTROL is the driver's address. `run(steps)` runs once in
+# the top document of the app's own page and reports a failure with its stack.
+PRELUDE = r"""
+const CONTROL = 'CONTROL_URL';
+const act = async (what) => {
+  const r = await fetch(CONTROL + '/act', { method: 'POST', body: JSON.stringify(what) });
+  const answer = await r.json();
+  if (answer.error) throw new Error(what.do + ': ' + answer.error);
+  return answer;
+};
+const report = (name, value) => act({ do: 'report', name, value });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const until = (what, pred, ms = 20000) => new Promise((resolve, reject) => {
+  const t0 = performance.now();
+  const tick = () => {
+    let v;
+    try { v = pred(); } catch (e) { v = undefined; }
+    if (v) resolve(v);
+    else if (performance.now() - t0 > ms) reject(new Error('timed out waiting for ' + what));
+    else setTimeout(tick, 25);
+  };
+  tick();
+});
+const $ = (sel, root = document) => root.querySelector(sel);
+const $$ = (sel, root = document) => [...root.querySelectorAll(sel)];
+const byText = (root, sel, text) => $$(sel, root).find((b) => b.textContent.trim() === text);
+const button = (root, text) => byText(root, 'button', text);
+const fill = (input, value) => {
+  input.value = value;
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+};
+// A field of the inspector committed as a user does: typed, then Enter (a change event).
+const commit = (input, value) => {
+  input.focus();
+  fill(input, String(value));
+  input.dispatchEvent(new Event('change', { bubbles: true }));
+  input.blur();
+};
+const centre = (el) => {
+  const r = el.getBoundingClientRect();
+  return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+};
+const toasts = () => $$('.toast').map((e) => e.textContent.trim());
+const designer = () => until('the designer', () => !$('.splash') && $('#designer-toolbar'));
+const menu = async (title, item) => {
+  const bar = $('#designer-toolbar');
+  const trigger = $$('button', bar).find((b) => b.title === title);
+  trigger.click();
+  const entry = await until(title + ' / ' + item, () => $$('.menu .menu-item', bar).find((b) => b.textContent.trim().startsWith(item)));
+  if (entry.disabled) throw new Error(item + ' is disabled');
+  entry.click();
+};
+const run = (steps) => {
+  if (window !== window.top || location.protocol !== 'zirerir:') return;
+  const go = () => steps().then(
+    (value) => act({ do: 'done', value: value === undefined ? null : value }),
+    (e) => act({ do: 'failed', error: String(e) + '\n' + String((e && e.stack) || '') }).catch(() => {}));
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', go); else go();
+};
+"""
+
+
+class PageFailed(AssertionError):
+    pass
+
+
+class Driver:
+    """The test's side of the page script: X input, dialog answers, reports."""
+
+    def __init__(self, home, name):
+        self.home = home
+        self.name = name
+        self.program = None
+        self.reports = {}
+        self.outcome = queue.Queue()
+        self.lock = threading.Lock()
+        driver = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                try:
+                    what = json.loads(self.rfile.read(length) or b"{}")
+                    answer = driver.perform(what)
+                except Exception as e:  # the page sees the failure as a rejected step
+                    answer = {"error": f"{type(e).__name__}: {e}"}
+                body = json.dumps(answer).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.server.server_port}"
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+    def script(self, steps_js, **subst):
+        text = PRELUDE.replace("CONTROL_URL", self.url) + steps_js
+        for k, v in subst.items():
+            text = text.replace(k, v)
+        return self.home.script(f"{self.name}-{time.monotonic_ns()}.js", text)
+
+    def start(self, steps_js, env=None, **subst):
+        """Starts the program with the page's script; the caller stops it."""
+        env = dict(env or {})
+        env["ZIRERIR_TEST_USER_SCRIPT"] = self.script("(() => {" + steps_js + "})();", **subst)
+        self.program = Program(self.home, **env)
+        return self.program
+
+    def finish(self, timeout=50):
+        """Waits for the page's script to end; returns its value or raises its failure."""
+        try:
+            kind, value = self.outcome.get(timeout=timeout)
+        except queue.Empty:
+            raise PageFailed("the page's script did not finish; program output:\n" + self.program.output())
+        if kind == "failed":
+            raise PageFailed(value + "\nprogram output:\n" + self.program.output())
+        return value
+
+    # Actions --------------------------------------------------------------------------
+
+    def main_window(self):
+        win = self.program.window(timeout=20)
+        if win is None:
+            raise RuntimeError("no window")
+        return win
+
+    def perform(self, what):
+        kind = what.get("do")
+        if kind == "report":
+            with self.lock:
+                self.reports.setdefault(what["name"], []).append(what.get("value"))
+            return {}
+        if kind in ("done", "failed"):
+            self.outcome.put((kind, what.get("value") if kind == "done" else what.get("error", "")))
+            return {}
+        if kind == "shot":
+            return {"file": self.screenshot(what["name"])}
+        with self.lock:  # one user at the keyboard
+            if kind == "drag":
+                self.drag(what["from"], what["to"], what.get("steps", 8))
+            elif kind == "click":
+                win = self.main_window()
+                x("xdotool", "mousemove", "--window", str(win), *map(str, what["at"]))
+                x("xdotool", "click", "1")
+            elif kind == "keys":
+                self.focus(self.main_window())
+                for item in what.get("items", []):
+                    if "type" in item:
+                        x("xdotool", "type", "--delay", "20", item["type"])
+                    else:
+                        x("xdotool", "key", item["key"])
+            elif kind == "dialog":
+                self.answer_dialog(what.get("path"), what.get("save", False))
+            else:
+                raise ValueError(f"unknown action {kind!r}")
+        return {}
+
+    def focus(self, win):
+        x("xdotool", "windowfocus", "--sync", str(win))
+
+    def drag(self, start, end, steps):
+        win = str(self.main_window())
+        x("xdotool", "mousemove", "--window", win, str(start[0]), str(start[1]))
+        time.sleep(0.05)
+        x("xdotool", "mousedown", "1")
+        for i in range(1, steps + 1):
+            px = round(start[0] + (end[0] - start[0]) * i / steps)
+            py = round(start[1] + (end[1] - start[1]) * i / steps)
+            x("xdotool", "mousemove", "--window", win, str(px), str(py))
+            time.sleep(0.03)
+        time.sleep(0.05)
+        x("xdotool", "mouseup", "1")
+        time.sleep(0.1)
+
+    def answer_dialog(self, path, save):
+        """Types path into the GTK file dialog that comes up, or cancels it when path is None."""
+        main = self.main_window()
+        found = wait_for(lambda: [w for w in visible_windows(self.program.pid) if w != main], 15)
+        if not found:
+            raise RuntimeError("no file dialog came up")
+        dialog = found[0]
+        time.sleep(0.4)  # the chooser fills its widgets after it maps
+        self.focus(dialog)
+        if path is None:
+            x("xdotool", "key", "Escape")
+        else:
+            # Save: the name field has the focus and takes a whole path. Open: Ctrl+L opens
+            # the location field.
+            x("xdotool", "key", "ctrl+a" if save else "ctrl+l")
+            time.sleep(0.2)
+            if not save:
+                x("xdotool", "key", "ctrl+a")
+            x("xdotool", "type", "--delay", "15", path)
+            time.sleep(0.3)
+            x("xdotool", "key", "Return")
+        if not wait_for(lambda: dialog not in visible_windows(self.program.pid), 10):
+            raise RuntimeError("the file dialog stayed open")
+
+    def screenshot(self, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        path = os.path.join(SHOTS, name)
+        subprocess.run(["import", "-window", "root", path], capture_output=True, timeout=30)
+        return path
