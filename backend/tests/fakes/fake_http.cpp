@@ -1,18 +1,16 @@
 #include "fakes/fake_http.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 #include <brotli/encode.h>
 #include <zlib.h>
 
+#include "fakes/loopback.hpp"
 #include "lib/net/text.hpp"
 
 namespace zr::test {
@@ -31,31 +29,12 @@ const bool kNoOutsideProxy = [] {
     return true;
 }();
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 FakeRequest parse_head(std::string_view head) {
+    RequestHead h = parse_request_head(head);
     FakeRequest r;
-    std::size_t eol = head.find("\r\n");
-    std::string_view line = head.substr(0, eol);
-    std::size_t a = line.find(' ');
-    std::size_t b = line.find(' ', a + 1);
-    r.method = std::string(line.substr(0, a));
-    r.target = std::string(line.substr(a + 1, b - a - 1));
-    std::size_t pos = eol == std::string_view::npos ? head.size() : eol + 2;
-    while (pos < head.size()) {
-        std::size_t end = head.find("\r\n", pos);
-        if (end == std::string_view::npos) end = head.size();
-        std::string_view h = head.substr(pos, end - pos);
-        std::size_t colon = h.find(':');
-        if (colon != std::string_view::npos) {
-            r.headers.emplace_back(std::string(trim(h.substr(0, colon))), std::string(trim(h.substr(colon + 1))));
-        }
-        pos = end + 2;
-    }
+    r.method = std::move(h.method);
+    r.target = std::move(h.target);
+    r.headers = std::move(h.headers);
     return r;
 }
 
@@ -77,21 +56,9 @@ FakeReply reply(int status, std::string body, std::vector<std::pair<std::string,
 }
 
 FakeHttpServer::FakeHttpServer(Handler handler) : handler_(std::move(handler)) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd_ < 0) throw std::runtime_error("socket");
-    int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 64) != 0) {
-        ::close(listen_fd_);
-        throw std::runtime_error("bind/listen");
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    const LoopbackSocket s = listen_on_loopback("fake http");
+    listen_fd_ = s.fd;
+    port_ = s.port;
     acceptor_ = std::thread([this] { accept_loop(); });
 }
 

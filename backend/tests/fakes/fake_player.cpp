@@ -1,6 +1,5 @@
 #include "fakes/fake_player.hpp"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -9,11 +8,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include "fakes/loopback.hpp"
 
 namespace zr::test {
 namespace {
@@ -166,19 +166,9 @@ struct FakePlayer::Conn {
 
 FakePlayer::FakePlayer(Config config) : cfg_(std::move(config)) {
     if (cfg_.tls) ssl_ctx_ = make_tls_context();
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 64) != 0) {
-        throw std::runtime_error("fake player: cannot listen on 127.0.0.1");
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    const LoopbackSocket s = listen_on_loopback("fake player");
+    listen_fd_ = s.fd;
+    port_ = s.port;
     acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -255,27 +245,12 @@ void FakePlayer::serve(int fd) {
             buf.append(chunk.data(), static_cast<std::size_t>(n));
         }
         if (!open) break;
-        FakePlayerRequest req;
-        std::string head = buf.substr(0, end);
+        RequestHead head = parse_request_head(std::string_view(buf).substr(0, end));
         buf.erase(0, end + 4);
-        std::size_t line_end = head.find("\r\n");
-        std::string request_line = head.substr(0, line_end);
-        std::size_t sp1 = request_line.find(' '), sp2 = request_line.rfind(' ');
-        req.method = request_line.substr(0, sp1);
-        req.target = request_line.substr(sp1 + 1, sp2 - sp1 - 1);
-        std::size_t pos = line_end == std::string::npos ? head.size() : line_end + 2;
-        while (pos < head.size()) {
-            std::size_t e = head.find("\r\n", pos);
-            if (e == std::string::npos) e = head.size();
-            std::string line = head.substr(pos, e - pos);
-            std::size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string v = line.substr(colon + 1);
-                v.erase(0, v.find_first_not_of(" \t"));
-                req.headers.emplace_back(line.substr(0, colon), v);
-            }
-            pos = e + 2;
-        }
+        FakePlayerRequest req;
+        req.method = std::move(head.method);
+        req.target = std::move(head.target);
+        req.headers = std::move(head.headers);
         std::size_t length = 0;
         if (auto cl = req.header("Content-Length")) length = std::stoul(*cl);
         if (req.header("Expect") && lower(*req.header("Expect")) == "100-continue" && buf.size() < length) {
