@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "brs_codegen/autorun.hpp"
 #include "brs_codegen/page_scripts.hpp"
 #include "lib/model/json_io.hpp"
+#include "support/files.hpp"
 
 namespace zr {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
 
 std::string fixture(const std::string& name) { return read_file(std::string(ZIRERIR_FIXTURES) + "/brs/" + name); }
 

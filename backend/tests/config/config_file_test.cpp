@@ -1,5 +1,3 @@
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -7,22 +5,14 @@
 
 #include "config/config_file.hpp"
 #include "config/list_files.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::filesystem::path& p, const std::string& data) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
+using test::read_file;
+using test::write_file;
 
 const std::string kHtmlBlock =
     "#\n"
@@ -42,13 +32,13 @@ TEST(ConfigFile, FirstReadCreatesTheFolderAndTheTemplate) {
     test::TempDir tmp;
     auto dir = tmp / "Tessellink" / "Lumatrope" / "Zirerir";
     EXPECT_EQ(load_max_video_player(dir), 2u);
-    std::string text = slurp(dir / "lumatrope-zirerir.cfg");
+    std::string text = read_file(dir / "lumatrope-zirerir.cfg");
     EXPECT_EQ(text.size(), 625u);
     EXPECT_EQ(text, kConfigTemplate);
     EXPECT_EQ(count(text, "\n"), 13u);
     EXPECT_TRUE(text.ends_with(kHtmlBlock));
     EXPECT_EQ(load_html_reload_minutes(dir), 15u);
-    EXPECT_EQ(slurp(dir / "lumatrope-zirerir.cfg"), text);
+    EXPECT_EQ(read_file(dir / "lumatrope-zirerir.cfg"), text);
 }
 
 TEST(ConfigFile, ValuesThatCountAndValuesThatDoNot) {
@@ -77,9 +67,9 @@ TEST(ConfigFile, ValuesThatCountAndValuesThatDoNot) {
     };
     for (const auto& c : cases) {
         test::TempDir tmp;
-        spit(tmp / "lumatrope-zirerir.cfg", c.file);
+        write_file(tmp / "lumatrope-zirerir.cfg", c.file);
         EXPECT_EQ(load_max_video_player(tmp.path()), c.answer) << c.file;
-        EXPECT_EQ(slurp(tmp / "lumatrope-zirerir.cfg"), c.file) << "file changed: " << c.file;
+        EXPECT_EQ(read_file(tmp / "lumatrope-zirerir.cfg"), c.file) << "file changed: " << c.file;
     }
 }
 
@@ -96,31 +86,31 @@ TEST(ConfigFile, MissingKeyGetsItsTemplateBlockOnce) {
     };
     for (const auto& c : cases) {
         test::TempDir tmp;
-        spit(tmp / "lumatrope-zirerir.cfg", c.before);
+        write_file(tmp / "lumatrope-zirerir.cfg", c.before);
         EXPECT_EQ(load_html_reload_minutes(tmp.path()), 15u) << c.before;
-        EXPECT_EQ(slurp(tmp / "lumatrope-zirerir.cfg"), c.after) << c.before;
+        EXPECT_EQ(read_file(tmp / "lumatrope-zirerir.cfg"), c.after) << c.before;
         EXPECT_EQ(load_html_reload_minutes(tmp.path()), 15u);
-        EXPECT_EQ(slurp(tmp / "lumatrope-zirerir.cfg"), c.after) << "second read wrote";
+        EXPECT_EQ(read_file(tmp / "lumatrope-zirerir.cfg"), c.after) << "second read wrote";
     }
     // The first key's block runs from the top of the template.
     test::TempDir tmp;
-    spit(tmp / "lumatrope-zirerir.cfg", "html_reload_minutes=30\n");
+    write_file(tmp / "lumatrope-zirerir.cfg", "html_reload_minutes=30\n");
     EXPECT_EQ(load_max_video_player(tmp.path()), 2u);
-    EXPECT_EQ(slurp(tmp / "lumatrope-zirerir.cfg"),
+    EXPECT_EQ(read_file(tmp / "lumatrope-zirerir.cfg"),
               "html_reload_minutes=30\n" + std::string(kConfigTemplate.substr(0, kConfigTemplate.size() - kHtmlBlock.size())));
     EXPECT_EQ(load_html_reload_minutes(tmp.path()), 30u);
     // A key the template does not know writes nothing.
     EXPECT_EQ(read_config_number(tmp.path(), "unknown_key", 9), 9u);
-    EXPECT_EQ(count(slurp(tmp / "lumatrope-zirerir.cfg"), "unknown_key"), 0u);
+    EXPECT_EQ(count(read_file(tmp / "lumatrope-zirerir.cfg"), "unknown_key"), 0u);
 }
 
 TEST(ConfigFile, UnreadableFilesGiveTheDefaultAndStayAsTheyAre) {
     test::TempDir tmp;
-    spit(tmp / "lumatrope-zirerir.cfg", "max_video_player=\xff\n");
+    write_file(tmp / "lumatrope-zirerir.cfg", "max_video_player=\xff\n");
     EXPECT_EQ(load_html_reload_minutes(tmp.path()), 15u);
-    EXPECT_EQ(slurp(tmp / "lumatrope-zirerir.cfg"), "max_video_player=\xff\n");
+    EXPECT_EQ(read_file(tmp / "lumatrope-zirerir.cfg"), "max_video_player=\xff\n");
 
-    spit(tmp / "file", "x");
+    write_file(tmp / "file", "x");
     EXPECT_EQ(load_max_video_player(tmp / "file"), 2u);
     EXPECT_EQ(load_max_video_player(tmp / "file" / "sub"), 2u);
     std::filesystem::create_directories(tmp / "d" / "lumatrope-zirerir.cfg");
@@ -129,7 +119,7 @@ TEST(ConfigFile, UnreadableFilesGiveTheDefaultAndStayAsTheyAre) {
 
 TEST(ConfigFile, ConcurrentReadersLoseNoBlock) {
     test::TempDir tmp;
-    spit(tmp / "lumatrope-zirerir.cfg", "# operator note\n");
+    write_file(tmp / "lumatrope-zirerir.cfg", "# operator note\n");
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
@@ -143,7 +133,7 @@ TEST(ConfigFile, ConcurrentReadersLoseNoBlock) {
         });
     }
     for (auto& t : threads) t.join();
-    std::string text = slurp(tmp / "lumatrope-zirerir.cfg");
+    std::string text = read_file(tmp / "lumatrope-zirerir.cfg");
     EXPECT_TRUE(text.starts_with("# operator note\n"));
     EXPECT_EQ(count(text, "max_video_player=2"), 1u);
     EXPECT_EQ(count(text, "html_reload_minutes=15"), 1u);
@@ -177,9 +167,9 @@ TEST(ListFiles, ResolutionEntries) {
     };
     for (const auto& c : cases) {
         test::TempDir tmp;
-        spit(tmp / "resolutions.cfg", c.file);
+        write_file(tmp / "resolutions.cfg", c.file);
         EXPECT_EQ(load_resolutions(tmp.path()), c.answer) << c.file;
-        EXPECT_EQ(slurp(tmp / "resolutions.cfg"), c.file);
+        EXPECT_EQ(read_file(tmp / "resolutions.cfg"), c.file);
     }
     EXPECT_EQ(write_resolutions({{1920, 1080}, {3840, 2160}}).dump(),
               R"([{"width":1920,"height":1080},{"width":3840,"height":2160}])");
@@ -190,17 +180,17 @@ TEST(ListFiles, MissingFilesAreCreatedWithTheDefaults) {
     test::TempDir tmp;
     auto dir = tmp / "new" / "folder";
     EXPECT_EQ(load_frequencies(dir), (std::vector<std::string>{"25p", "30p", "50p", "60p"}));
-    EXPECT_EQ(slurp(dir / "frequency.cfg"), "25p\n30p\n50p\n60p\n");
+    EXPECT_EQ(read_file(dir / "frequency.cfg"), "25p\n30p\n50p\n60p\n");
     EXPECT_EQ(load_resolutions(dir), (std::vector<Resolution>{{1920, 1080}, {3840, 2160}}));
-    EXPECT_EQ(slurp(dir / "resolutions.cfg"), "1920x1080\n3840x2160\n");
+    EXPECT_EQ(read_file(dir / "resolutions.cfg"), "1920x1080\n3840x2160\n");
 
-    spit(dir / "frequency.cfg", "");
+    write_file(dir / "frequency.cfg", "");
     EXPECT_EQ(load_frequencies(dir), (std::vector<std::string>{"25p", "30p", "50p", "60p"}));
-    EXPECT_EQ(slurp(dir / "frequency.cfg"), "");
-    spit(dir / "frequency.cfg", " 24p \n#x\n24p\n");
+    EXPECT_EQ(read_file(dir / "frequency.cfg"), "");
+    write_file(dir / "frequency.cfg", " 24p \n#x\n24p\n");
     EXPECT_EQ(load_frequencies(dir), (std::vector<std::string>{"24p", "24p"}));
 
-    spit(tmp / "file", "x");
+    write_file(tmp / "file", "x");
     EXPECT_EQ(load_frequencies(tmp / "file").size(), 4u);
 }
 

@@ -1,30 +1,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "config/settings_store.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
 
+using test::read_file;
+using test::write_file;
+
 using nlohmann::json;
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::filesystem::path& p, const std::string& data) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
 
 MachineSecret secret_of(std::string id) {
     return [id] { return Result<std::string>(id); };
@@ -37,7 +27,7 @@ TEST(SettingsStore, SavesPrettySortedTextAndReadsItBack) {
     auto dir = tmp / "a" / "b";
     json value = json::parse(R"({"b":1,"a":{},"list":[],"text":"gr\u00fc\u00df","\u00e9":[1,{"y":null}],"z":true})");
     ASSERT_TRUE(save_settings(dir, value, secret_of("m1")).ok());
-    EXPECT_EQ(slurp(dir / "settings.json"),
+    EXPECT_EQ(read_file(dir / "settings.json"),
               "{\n  \"a\": {},\n  \"b\": 1,\n  \"list\": [],\n  \"text\": \"gr\xc3\xbc\xc3\x9f\",\n  \"z\": true,\n"
               "  \"\xc3\xa9\": [\n    1,\n    {\n      \"y\": null\n    }\n  ]\n}");
     EXPECT_EQ(load_settings(dir, secret_of("m1")), value);
@@ -74,7 +64,7 @@ TEST(SettingsStore, LoadFallsBackToAnEmptyObject) {
     };
     for (const auto& c : cases) {
         test::TempDir tmp;
-        spit(tmp / "settings.json", c.text);
+        write_file(tmp / "settings.json", c.text);
         EXPECT_EQ(load_settings(tmp.path(), secret_of("m")), c.expected) << c.name;
     }
     test::TempDir tmp;
@@ -98,7 +88,7 @@ TEST(SettingsStore, PlayerPasswordsAreProtectedOnDisk) {
     ASSERT_TRUE(save_settings(tmp.path(), value, secret_of("machine-a")).ok());
     EXPECT_EQ(value, original);
 
-    json on_disk = json::parse(slurp(tmp / "settings.json"));
+    json on_disk = json::parse(read_file(tmp / "settings.json"));
     const auto& players = on_disk["players"];
     for (int i : {0, 2}) {
         std::string stored = players[i]["dwsPassword"];
@@ -123,7 +113,7 @@ TEST(SettingsStore, PlayerPasswordsAreProtectedOnDisk) {
 TEST(SettingsStore, StoredPasswordFormsReadAsExpected) {
     test::TempDir tmp;
     ASSERT_TRUE(save_settings(tmp.path(), json{{"players", {{{"dwsPassword", "pw"}}}}}, secret_of("m")).ok());
-    std::string good = json::parse(slurp(tmp / "settings.json"))["players"][0]["dwsPassword"];
+    std::string good = json::parse(read_file(tmp / "settings.json"))["players"][0]["dwsPassword"];
     std::string flipped = good;
     flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
     struct Case {
@@ -139,11 +129,11 @@ TEST(SettingsStore, StoredPasswordFormsReadAsExpected) {
         {flipped, ""},
     };
     for (const auto& c : cases) {
-        spit(tmp / "settings.json", json{{"players", {{{"dwsPassword", c.stored}}}}}.dump());
+        write_file(tmp / "settings.json", json{{"players", {{{"dwsPassword", c.stored}}}}}.dump());
         EXPECT_EQ(load_settings(tmp.path(), secret_of("m"))["players"][0]["dwsPassword"], c.answered) << c.stored;
     }
     // Without the salt file nothing reads back.
-    spit(tmp / "settings.json", json{{"players", {{{"dwsPassword", good}}}}}.dump());
+    write_file(tmp / "settings.json", json{{"players", {{{"dwsPassword", good}}}}}.dump());
     std::filesystem::remove(tmp / std::string(kSaltFileName));
     EXPECT_EQ(load_settings(tmp.path(), secret_of("m"))["players"][0]["dwsPassword"], "");
 }
@@ -153,7 +143,7 @@ TEST(SettingsStore, FailuresNameTheStepAndKeepThePreviousFile) {
     const std::string kIsDir = "Is a directory (os error 21)";
     {
         test::TempDir tmp;
-        spit(tmp / "file", "x");
+        write_file(tmp / "file", "x");
         auto under_file = tmp / "file" / "sub";
         auto s = save_settings(under_file, json::object(), secret_of("m"));
         ASSERT_FALSE(s.ok());
@@ -164,12 +154,12 @@ TEST(SettingsStore, FailuresNameTheStepAndKeepThePreviousFile) {
     }
     {
         test::TempDir tmp;
-        spit(tmp / "settings.json", "{\"old\":1}");
+        write_file(tmp / "settings.json", "{\"old\":1}");
         std::filesystem::create_directories(tmp / pid_tmp() / "x");
         auto s = save_settings(tmp.path(), json{{"new", 1}}, secret_of("m"));
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error(), "write " + (tmp / pid_tmp()).string() + ": " + kIsDir);
-        EXPECT_EQ(slurp(tmp / "settings.json"), "{\"old\":1}");
+        EXPECT_EQ(read_file(tmp / "settings.json"), "{\"old\":1}");
     }
     {
         test::TempDir tmp;
@@ -181,12 +171,12 @@ TEST(SettingsStore, FailuresNameTheStepAndKeepThePreviousFile) {
     }
     {
         test::TempDir tmp;
-        spit(tmp / "settings.json", "{\"old\":1}");
+        write_file(tmp / "settings.json", "{\"old\":1}");
         MachineSecret unreadable = [] { return Result<std::string>(Error{"No such file or directory (os error 2)"}); };
         auto s = save_settings(tmp.path(), json{{"players", {{{"dwsPassword", "pw"}}}}}, unreadable);
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error(), "No such file or directory (os error 2)");
-        EXPECT_EQ(slurp(tmp / "settings.json"), "{\"old\":1}");
+        EXPECT_EQ(read_file(tmp / "settings.json"), "{\"old\":1}");
         EXPECT_FALSE(std::filesystem::exists(tmp / pid_tmp()));
         // Without a password to protect the machine secret is not needed.
         EXPECT_TRUE(save_settings(tmp.path(), json{{"players", {{{"dwsPassword", ""}}}}}, unreadable).ok());

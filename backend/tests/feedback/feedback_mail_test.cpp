@@ -1,28 +1,24 @@
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "feedback/golden_cases.hpp"
 #include "lib/feedback/feedback_mail.hpp"
 #include "platform/files.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr::mail {
 namespace {
 
 using nlohmann::json;
+using test::read_file;
 
 using golden::bytes;
 using golden::kBoundary;
 using golden::kDate;
 using golden::kMailbox;
 using golden::payload;
-
-std::string read_file(const std::filesystem::path& path) {
-    auto text = platform::read_file(path);
-    return text.ok() ? *text : std::string();
-}
 
 // Compares with the stored message byte for byte; on a difference the actual message is
 // written beside the build for inspection.

@@ -13,21 +13,18 @@
 #include "lib/feedback/smtp_client.hpp"
 #include "lib/model/json_io.hpp"
 #include "platform/machine_facts.hpp"
+#include "support/files.hpp"
+#include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr::mail {
 namespace {
 
 using nlohmann::json;
-
-std::string read_file(const std::filesystem::path& path) {
-    auto text = platform::read_file(path);
-    return text.ok() ? *text : std::string();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::command_output;
+using test::read_file;
+using test::shell_quote;
+using test::write_file;
 
 TEST(FeedbackMailConfig, ReadFromTheSettingsFolder) {
     test::TempDir dir;
@@ -77,26 +74,12 @@ TEST(FeedbackMailConfig, ReadFromTheSettingsFolder) {
     EXPECT_EQ(config.error().rfind("feedback mail is not configured: read " + file + ": ", 0), 0u) << config.error();
 }
 
-std::string shell_quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 // Calls the test driver in a process of its own; its one answer line.
 std::string run_driver(const std::map<std::string, std::string>& env, const std::string& args) {
     std::string command = "env";
     for (const auto& [k, v] : env) command += " " + k + "=" + shell_quote(v);
     command += " " + shell_quote(ZIRERIR_CMD) + " send_feedback " + shell_quote(args) + " 2>&1";
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return "popen failed";
-    std::string out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
+    std::string out = command_output(command);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }

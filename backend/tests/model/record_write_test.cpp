@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "lib/model/json_io.hpp"
+#include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
+
+using test::command_output;
 
 Design minimal_design() {
     Design d;
@@ -51,17 +53,6 @@ Design rich_design() {
     d.videos = {VideoWindow{"v-1", 2147483647, -2147483647 - 1, 1, 2, "rtsp://cam/1", AspectRatioLock::Ratio16x9, true},
                 VideoWindow{"v-2", 0, 0, 320, 180, "", AspectRatioLock::Ratio4x3, false}};
     return d;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
 }
 
 TEST(DesignWrite, PrettyLayout) {
@@ -164,10 +155,10 @@ TEST(DesignWrite, PrettyMatchesPythonsIndentedDump) {
     for (const Design& d : {minimal_design(), rich_design()}) {
         const auto file = dir / "design.json";
         std::ofstream(file, std::ios::binary) << write_design_compact(d);
-        const std::string py = run("PYTHONIOENCODING=utf-8 python3 -c \"import json,sys; "
-                                   "sys.stdout.write(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), "
-                                   "indent=2, ensure_ascii=False))\" '" +
-                                   file.string() + "'");
+        const std::string py = command_output("PYTHONIOENCODING=utf-8 python3 -c \"import json,sys; "
+                                              "sys.stdout.write(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), "
+                                              "indent=2, ensure_ascii=False))\" '" +
+                                              file.string() + "'");
         EXPECT_EQ(write_design_pretty(d), py);
     }
 }

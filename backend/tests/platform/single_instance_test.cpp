@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/env_var.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -159,18 +160,13 @@ TEST(HandOverListener, IgnoresRecordsOfAnotherKindOrOversized) {
 
 TEST(InstanceFolder, PrefersTheRuntimeFolderElseAPrivateTemporaryOne) {
     zr::test::TempDir tmp;
-    const char* old_rt = std::getenv("XDG_RUNTIME_DIR");
-    const char* old_tmp = std::getenv("TMPDIR");
-    std::string saved_rt = old_rt ? old_rt : "";
-    std::string saved_tmp = old_tmp ? old_tmp : "";
-
-    ::setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
+    zr::test::EnvVar runtime_dir("XDG_RUNTIME_DIR", tmp.path().string());
+    zr::test::EnvVar tmpdir("TMPDIR", tmp.path().string());
     auto f = zr::instance_folder("com.example.app");
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(*f, tmp.path());
 
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");  // both guards put back what was there
     const fs::path expected = tmp / ("com.example.app-" + std::to_string(::getuid()));
     f = zr::instance_folder("com.example.app");
     ASSERT_TRUE(f.ok()) << f.error();
@@ -185,9 +181,6 @@ TEST(InstanceFolder, PrefersTheRuntimeFolderElseAPrivateTemporaryOne) {
     fs::create_directories(tmp / "elsewhere");
     fs::create_directory_symlink(tmp / "elsewhere", tmp / ("com.example.link-" + std::to_string(::getuid())));
     EXPECT_FALSE(zr::instance_folder("com.example.link").ok());
-
-    if (old_rt) ::setenv("XDG_RUNTIME_DIR", saved_rt.c_str(), 1);
-    if (old_tmp) ::setenv("TMPDIR", saved_tmp.c_str(), 1); else ::unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -1,30 +1,20 @@
 // The upload as the page starts it, through the test driver zirerir-cmd in a process of its own.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "fakes/fake_player.hpp"
+#include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
 
+using test::command_output;
 using test::FakePlayer;
-
-std::string shell_quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
+using test::shell_quote;
 
 // Output lines of zirerir-cmd NAME JSON, run with ProgramData under dir.
 std::vector<std::string> run_cmd(const test::TempDir& dir, const std::string& name, const std::string& json) {
@@ -32,14 +22,7 @@ std::vector<std::string> run_cmd(const test::TempDir& dir, const std::string& na
     std::string line = "ProgramData=" + shell_quote((dir / "pd").string()) + " " + shell_quote(driver.string()) + " " + name +
                        " " + shell_quote(json) + " 2>&1";
     std::vector<std::string> out;
-    FILE* p = ::popen(line.c_str(), "r");
-    if (p == nullptr) return out;
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    ::pclose(p);
-    std::istringstream lines(text);
+    std::istringstream lines(command_output(line));
     for (std::string l; std::getline(lines, l);) out.push_back(l);
     return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <fstream>
 #include <thread>
 
 #include "brs_codegen/autorun.hpp"
@@ -12,10 +11,13 @@
 #include "lib/model/assets.hpp"
 #include "lib/model/json_io.hpp"
 #include "lib/player/upload.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
+
+using test::write_file;
 
 using test::FakePlayer;
 using test::FakePlayerReply;
@@ -42,10 +44,6 @@ Design base_design() {
     w.url = "https://example.org/menu";
     d.widgets.push_back(w);
     return d;
-}
-
-void write_file(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
 }
 
 std::vector<std::string> stages(const HeadlessApp& app, const std::string& player_id) {

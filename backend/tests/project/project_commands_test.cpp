@@ -1,25 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "lib/commands/headless_app.hpp"
 #include "lib/project/project_file.hpp"
+#include "support/env_var.hpp"
+#include "support/files.hpp"
+#include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
 
-namespace fs = std::filesystem;
+using test::command_output;
+using test::read_file;
+using test::shell_quote;
+using test::write_file;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+namespace fs = std::filesystem;
 
 const Json kDesign = Json::parse(R"({"id":"d-1","name":"Lobby: main/north?","background":{"kind":"color","color":"#336699"}})");
 
@@ -113,10 +112,10 @@ TEST(ProjectCommands, CancelledDialogsAnswerNull) {
 TEST(ProjectCommands, Failures) {
     Env env;
     const fs::path file = env.dir / "plain.txt";
-    put(file, "not a project");
+    write_file(file, "not a project");
     const fs::path gone = env.dir / "gone.sig";
     const fs::path keep = env.dir / "keep.sig";
-    put(keep, "the old project");
+    write_file(keep, "the old project");
     Json missing_image = kDesign;
     missing_image["background"] = {{"kind", "image"}, {"imagePath", (env.dir / "gone.png").string()}};
     const std::string gone_png = "read background image '" + (env.dir / "gone.png").string() +
@@ -159,18 +158,18 @@ TEST(ProjectCommands, Failures) {
     }
     // An argument fault opens no dialog; failed saves leave the old file whole.
     EXPECT_EQ(env.app.scripted_dialogs().requests().size(), 2u);
-    EXPECT_EQ(slurp(keep), "the old project");
+    EXPECT_EQ(read_file(keep), "the old project");
     EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST(ProjectCommands, SaveToGivenPathUnchanged) {
     Env env;
     const fs::path target = env.dir / "no-extension";
-    put(target, std::string(1 << 20, 'x'));
+    write_file(target, std::string(1 << 20, 'x'));
     auto r = env.call("save_project_to", {{"design", kDesign}, {"path", target.string()}});
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->is_null());
-    EXPECT_EQ(slurp(target).substr(0, 2), "PK");
+    EXPECT_EQ(read_file(target).substr(0, 2), "PK");
     auto opened = env.call("load_project_from", {{"path", target.string()}});
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ((*opened)["path"], target.string());
@@ -180,16 +179,16 @@ TEST(ProjectCommands, SaveToGivenPathUnchanged) {
 TEST(ImagePickers, CopyIntoTheStore) {
     Env env;
     const fs::path photo = env.dir / "PHOTO.JPG";
-    put(photo, "\xFF\xD8 photo");
+    write_file(photo, "\xFF\xD8 photo");
     const fs::path logo = env.dir / "logo.png";
-    put(logo, "\x89PNG logo");
+    write_file(logo, "\x89PNG logo");
 
     env.answer_dialog(photo);
     auto bg = env.call("pick_background_image");
     ASSERT_TRUE(bg.ok()) << bg.error();
     const fs::path first = env.store() / "background-1000.jpg";
     EXPECT_EQ(*bg, OrderedJson(first.string()));
-    EXPECT_EQ(slurp(first), "\xFF\xD8 photo");
+    EXPECT_EQ(read_file(first), "\xFF\xD8 photo");
     auto req = env.app.scripted_dialogs().requests().back();
     EXPECT_EQ(req.filters[0].name, "Image (PNG, JPG)");
     EXPECT_EQ(req.filters[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg"}));
@@ -199,7 +198,7 @@ TEST(ImagePickers, CopyIntoTheStore) {
     auto again = env.call("pick_background_image");
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again, OrderedJson((env.store() / "background-1001.jpg").string()));
-    EXPECT_EQ(slurp(first), "\xFF\xD8 photo");
+    EXPECT_EQ(read_file(first), "\xFF\xD8 photo");
 
     env.answer_dialog(logo);
     auto ov = env.call("pick_overlay_image");
@@ -207,7 +206,7 @@ TEST(ImagePickers, CopyIntoTheStore) {
     EXPECT_EQ(*ov, OrderedJson((env.store() / "overlay-1000.png").string()));
     EXPECT_EQ(env.app.scripted_dialogs().requests().back().filters[0].name, "PNG Image");
     EXPECT_EQ(env.app.scripted_dialogs().requests().back().filters[0].extensions, std::vector<std::string>{"png"});
-    EXPECT_EQ(slurp(logo), "\x89PNG logo");
+    EXPECT_EQ(read_file(logo), "\x89PNG logo");
 }
 
 TEST(ImagePickers, Refusals) {
@@ -227,7 +226,7 @@ TEST(ImagePickers, Refusals) {
     };
     for (const auto& c : cases) {
         Env env;
-        put(env.dir / c.file, "bytes");
+        write_file(env.dir / c.file, "bytes");
         env.answer_dialog(env.dir / c.file);
         auto r = env.call(c.command);
         ASSERT_FALSE(r.ok()) << c.file;
@@ -247,8 +246,8 @@ TEST(ImagePickers, Refusals) {
     EXPECT_EQ(folder.error(), "copy overlay image: Is a directory (os error 21)");
 
     Env blocked;
-    put(blocked.rt.settings_dir, "a file where the settings folder should be");
-    put(blocked.dir / "a.png", "png");
+    write_file(blocked.rt.settings_dir, "a file where the settings folder should be");
+    write_file(blocked.dir / "a.png", "png");
     blocked.answer_dialog(blocked.dir / "a.png");
     auto r = blocked.call("pick_overlay_image");
     ASSERT_FALSE(r.ok());
@@ -258,10 +257,8 @@ TEST(ImagePickers, Refusals) {
 // The test driver's path: the real settings folder from the environment, the real clock.
 TEST(ProjectCommands, HeadlessDriverRoundTrip) {
     test::TempDir dir;
-    const char* old = std::getenv("ProgramData");
-    const std::string saved = old ? old : "";
-    ::setenv("ProgramData", (dir / "pd").c_str(), 1);
-    put(dir / "ov.png", "\x89PNG overlay");
+    test::EnvVar program_data("ProgramData", (dir / "pd").string());
+    write_file(dir / "ov.png", "\x89PNG overlay");
     Json design = kDesign;
     design["overlay"] = {{"kind", "image"}, {"imagePath", (dir / "ov.png").string()}, {"x", 10}};
     const std::string target = (dir / "round.sig").string();
@@ -271,7 +268,6 @@ TEST(ProjectCommands, HeadlessDriverRoundTrip) {
     EXPECT_EQ(save_out.str(), "resolve null\n");
     std::ostringstream load_out;
     EXPECT_EQ(run_headless_command("load_project_from", Json{{"path", target}}.dump(), load_out), 0);
-    if (old) ::setenv("ProgramData", saved.c_str(), 1); else ::unsetenv("ProgramData");
 
     const std::string line = load_out.str();
     ASSERT_EQ(line.rfind("resolve ", 0), 0u) << line;
@@ -283,7 +279,7 @@ TEST(ProjectCommands, HeadlessDriverRoundTrip) {
     const fs::path store = dir / "pd" / "Tessellink" / "Lumatrope" / "Zirerir" / "backgrounds";
     EXPECT_EQ(fs::path(back->background.image_path).parent_path(), store);
     EXPECT_EQ(fs::path(back->overlay.image_path).parent_path(), store);
-    EXPECT_EQ(slurp(back->overlay.image_path), "\x89PNG overlay");
+    EXPECT_EQ(read_file(back->overlay.image_path), "\x89PNG overlay");
     Design expected = *sent;
     expected.background.image_path = back->background.image_path;
     expected.overlay.image_path = back->overlay.image_path;
@@ -297,40 +293,26 @@ TEST(ProjectCommands, DriverProgramAndZipfile) {
     if (!fs::exists(driver)) GTEST_SKIP() << "no zirerir-cmd next to the tests";
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not available";
     test::TempDir dir;
-    put(dir / "ov.png", "\x89PNG overlay");
+    write_file(dir / "ov.png", "\x89PNG overlay");
     Json design = kDesign;
     design["overlay"] = {{"kind", "image"}, {"imagePath", (dir / "ov.png").string()}};
     const std::string target = (dir / "cli.sig").string();
-    auto quote = [](const std::string& s) {
-        std::string q = "'";
-        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    };
-    const std::string env = "ProgramData=" + quote((dir / "pd").string()) + " ";
-    auto run = [](const std::string& cmd) {
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n;
-        while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        if (p != nullptr) pclose(p);
-        return out;
-    };
-    EXPECT_EQ(run(env + quote(driver.string()) + " save_project_to " +
-                  quote(Json{{"design", design}, {"path", target}}.dump())),
+    const std::string env = "ProgramData=" + shell_quote((dir / "pd").string()) + " ";
+    EXPECT_EQ(command_output(env + shell_quote(driver.string()) + " save_project_to " +
+                  shell_quote(Json{{"design", design}, {"path", target}}.dump())),
               "resolve null\n");
-    const std::string zipinfo = run("python3 -c \"import sys, zipfile\n"
+    const std::string zipinfo = command_output("python3 -c \"import sys, zipfile\n"
                                     "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-                                    "    print(i.filename, i.compress_type, i.date_time, len(i.extra))\" " + quote(target));
+                                    "    print(i.filename, i.compress_type, i.date_time, len(i.extra))\" " + shell_quote(target));
     EXPECT_EQ(zipinfo, "design.json 8 (1980, 1, 1, 0, 0, 0) 0\n"
                        "bg.png 8 (1980, 1, 1, 0, 0, 0) 0\n"
                        "overlay.png 8 (1980, 1, 1, 0, 0, 0) 0\n");
-    const std::string loaded = run(env + quote(driver.string()) + " load_project_from " + quote(Json{{"path", target}}.dump()));
+    const std::string loaded = command_output(env + shell_quote(driver.string()) + " load_project_from " + shell_quote(Json{{"path", target}}.dump()));
     ASSERT_EQ(loaded.rfind("resolve ", 0), 0u) << loaded;
     Json answer = Json::parse(loaded.substr(8));
     EXPECT_EQ(answer["design"]["background"]["kind"], "color");
     EXPECT_EQ(answer["design"]["background"]["color"], "#336699");
-    EXPECT_EQ(slurp(answer["design"]["overlay"]["imagePath"].get<std::string>()), "\x89PNG overlay");
+    EXPECT_EQ(read_file(answer["design"]["overlay"]["imagePath"].get<std::string>()), "\x89PNG overlay");
     EXPECT_EQ(answer["path"], target);
 }
 

@@ -1,39 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <zip.h>
 
 #include "lib/project/project_file.hpp"
+#include "support/files.hpp"
+#include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
 
+using test::command_output;
+using test::read_file;
+using test::write_file;
+
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 struct RawEntry {
     std::string name;
@@ -100,7 +83,7 @@ struct Fixture {
         return ImageStore{dir / "settings" / "backgrounds", [this] { return clock; }};
     }
     std::string image(const std::string& name, const std::string& bytes) {
-        put(dir / name, bytes);
+        write_file(dir / name, bytes);
         return (dir / name).string();
     }
 };
@@ -163,8 +146,8 @@ TEST(ProjectWrite, MethodTimesAndExtrasSeenByPythonsZipfile) {
     d.overlay = Overlay{OverlayKind::Image, f.image("ov.png", std::string(100000, 'o')), "", 1, 2, 3, 4};
     auto bytes = write_project(d);
     ASSERT_TRUE(bytes.ok()) << bytes.error();
-    put(f.dir / "p.sig", *bytes);
-    const std::string report = run(
+    write_file(f.dir / "p.sig", *bytes);
+    const std::string report = command_output(
         "python3 -c \"import sys, zipfile\n"
         "z = zipfile.ZipFile(sys.argv[1])\n"
         "print(repr(z.comment))\n"
@@ -209,20 +192,20 @@ TEST(ProjectRead, ImagesGoIntoTheStore) {
     EXPECT_EQ(first->background.kind, BackgroundKind::Color);
     EXPECT_EQ(first->background.image_path, (store / "background-1000.png").string());
     EXPECT_EQ(first->overlay.image_path, (store / "overlay-1000.png").string());
-    EXPECT_EQ(slurp(store / "overlay-1000.png"), "\x89PNG-ov");
-    EXPECT_EQ(slurp(store / "background-1000.png"), entries_of(*bytes)[1].second);
+    EXPECT_EQ(read_file(store / "overlay-1000.png"), "\x89PNG-ov");
+    EXPECT_EQ(read_file(store / "background-1000.png"), entries_of(*bytes)[1].second);
     Design expected = d;
     expected.background.image_path = first->background.image_path;
     expected.overlay.image_path = first->overlay.image_path;
     EXPECT_EQ(*first, expected);
 
     // Opened again in the same clock tick: new names, the earlier copies untouched.
-    put(store / "overlay-1000.png", "kept");
+    write_file(store / "overlay-1000.png", "kept");
     auto second = read_project(*bytes, f.store());
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_EQ(second->background.image_path, (store / "background-1001.png").string());
     EXPECT_EQ(second->overlay.image_path, (store / "overlay-1001.png").string());
-    EXPECT_EQ(slurp(store / "overlay-1000.png"), "kept");
+    EXPECT_EQ(read_file(store / "overlay-1000.png"), "kept");
 
     // A clock before 1970 counts as 0.
     f.clock = -5;
@@ -311,7 +294,7 @@ TEST(ProjectRead, Faults) {
 
 TEST(ProjectRead, StoreThatCannotBeCreated) {
     Fixture f;
-    put(f.dir / "settings", "a file where the settings folder should be");
+    write_file(f.dir / "settings", "a file where the settings folder should be");
     auto r = read_project(*write_project(base_design()), f.store());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "create " + f.store().dir.string() + ": Not a directory (os error 20)");
@@ -341,25 +324,25 @@ TEST(ProjectFileName, SanitizedAndTrimmed) {
 TEST(ProjectSave, ReplacesWholeOrNotAtAll) {
     Fixture f;
     const fs::path target = f.dir / "p.sig";
-    put(target, std::string(100000, 'x'));
+    write_file(target, std::string(100000, 'x'));
     ASSERT_TRUE(write_file_replacing(target, "new").ok());
-    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(read_file(target), "new");
 
     // Through a link: the file pointed at changes, the link stays.
     const fs::path real = f.dir / "real.sig";
-    put(real, "old");
+    write_file(real, "old");
     fs::create_symlink(real, f.dir / "link.sig");
     ASSERT_TRUE(write_file_replacing(f.dir / "link.sig", "via link").ok());
     EXPECT_TRUE(fs::is_symlink(f.dir / "link.sig"));
-    EXPECT_EQ(slurp(real), "via link");
+    EXPECT_EQ(read_file(real), "via link");
 
     // A folder in the way: the folder and its content survive, no temporary is left.
     fs::create_directories(f.dir / "taken.sig");
-    put(f.dir / "taken.sig" / "inner", "keep");
+    write_file(f.dir / "taken.sig" / "inner", "keep");
     auto r = write_file_replacing(f.dir / "taken.sig", "data");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Is a directory (os error 21)");
-    EXPECT_EQ(slurp(f.dir / "taken.sig" / "inner"), "keep");
+    EXPECT_EQ(read_file(f.dir / "taken.sig" / "inner"), "keep");
 
     auto under_file = write_file_replacing(target / "x.sig", "data");
     ASSERT_FALSE(under_file.ok());

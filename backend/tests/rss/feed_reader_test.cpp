@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 
 #include "fakes/fake_http.hpp"
 #include "lib/net/http_client.hpp"
+#include "support/env_var.hpp"
 
 namespace zr::rss {
 namespace {
@@ -278,32 +277,12 @@ TEST(FeedReader, FetchFailuresKeepTheirFraming) {
     EXPECT_EQ(r->source_name, "fine");
 }
 
-// Sets one environment variable for the life of the guard.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(FeedReader, FetchGoesThroughTheProxyOfTheEnvironment) {
     FakeHttpServer proxy([](const FakeRequest& r) {
         return reply(200, "<rss><channel><title>" + r.target + "</title></channel></rss>");
     });
-    EnvGuard lower("http_proxy", "");
-    EnvGuard upper("HTTP_PROXY", proxy.base());
+    test::EnvVar lower("http_proxy", "");
+    test::EnvVar upper("HTTP_PROXY", proxy.base());
     auto r = fetch_feed_preview("http://feeds.zirerir.invalid/news.xml");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->source_name, "http://feeds.zirerir.invalid/news.xml");

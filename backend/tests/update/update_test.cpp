@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "fakes/fake_http.hpp"
 #include "lib/commands/headless_app.hpp"
 #include "lib/core/encoding.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr::update {
@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 using test::FakeHttpServer;
 using test::FakeReply;
 using test::FakeRequest;
+using test::read_file;
 using test::reply;
 
 TEST(VersionKey, TheTwoForms) {
@@ -124,13 +125,6 @@ struct Installer {
     std::filesystem::path folder() { return dir.path() / "cache" / "updates"; }
 };
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return s;
@@ -173,7 +167,7 @@ TEST(RunUpdate, VerifiesSavesOpensAndExits) {
     Status s = run_update(server.url("/go"), "  " + upper(digest) + "\n", app, inst.seams());
     ASSERT_TRUE(s.ok()) << s.error();
     const auto saved = inst.folder() / "go";
-    EXPECT_EQ(read_all(saved), body);
+    EXPECT_EQ(read_file(saved), body);
     ASSERT_EQ(inst.launched.size(), 1u);
     EXPECT_EQ(inst.launched[0], (std::vector<std::string>{"xdg-open", saved.string()}));
     EXPECT_EQ(app.exit_code(), 0);
@@ -185,7 +179,7 @@ TEST(RunUpdate, VerifiesSavesOpensAndExits) {
     std::ofstream(inst.folder() / "Setup.exe") << "old";
     s = run_update(server.url("/gz/Setup.exe"), digest, again, inst.seams());
     ASSERT_TRUE(s.ok()) << s.error();
-    EXPECT_EQ(read_all(inst.folder() / "Setup.exe"), body);
+    EXPECT_EQ(read_file(inst.folder() / "Setup.exe"), body);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(inst.folder())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -242,7 +236,7 @@ TEST(RunUpdate, FailuresLeaveTheApplicationRunning) {
     s = run_update(server.url("/Setup.exe"), digest, app, no_opener.seams());
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "No such file or directory (os error 2)");
-    EXPECT_EQ(read_all(no_opener.folder() / "Setup.exe"), body);
+    EXPECT_EQ(read_file(no_opener.folder() / "Setup.exe"), body);
     EXPECT_FALSE(app.exit_code());
 }
 
