@@ -66,7 +66,7 @@ const menu = async (title, item) => {
   const bar = $('#designer-toolbar');
   const trigger = $$('button', bar).find((b) => b.title === title);
   trigger.click();
-  const entry = await until(title + ' / ' + item, () => $$('.menu .menu-item', bar).find((b) => b.textContent.trim().startsWith(item)));
+  const entry = await until(title + ' / ' + item, () => $$('.menu .menu-item', bar).find((b) => b.textContent.trim() === item));
   if (entry.disabled) throw new Error(item + ' is disabled');
   entry.click();
 };
@@ -227,6 +227,7 @@ class Driver:
             raise RuntimeError("the file dialog stayed open")
 
     def screenshot(self, name):
+        time.sleep(0.8)  # the window paints a little behind the page's own state
         os.makedirs(SHOTS, exist_ok=True)
         path = os.path.join(SHOTS, name)
         subprocess.run(["import", "-window", "root", path], capture_output=True, timeout=30)

@@ -1,0 +1,309 @@
+"""A design made in the real window, saved to a project file, cleared, and opened again.
+
+Runs under Xvfb. The page's script (window_driver.py) works the toolbar, the inspector and
+the canvas; moves and resizes are real pointer drags, and the file dialogs are the GTK ones,
+answered by typing into them.
+"""
+import json
+import os
+import struct
+import sys
+import unittest
+import zipfile
+import zlib
+
+from window_test import Home
+from window_driver import Driver
+
+
+def png(width, height, rgb):
+    """A plain RGB picture of one colour with a darker diagonal band."""
+    rows = b""
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            dark = abs(x * height // width - y) < height // 8
+            row += bytes(c // 3 if dark else c for c in rgb)
+        rows += bytes(row)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def png_pixels(data):
+    """(width, height, colour type, raw scanlines) of a PNG."""
+    pos, idat, head = 8, b"", None
+    while pos < len(data):
+        (size,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            head = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    return head[0], head[1], head[3], zlib.decompress(idat)
+
+
+STEPS = r"""
+const W = 1920, H = 1080;
+const stage = () => $('[data-testid=stage]');
+const scale = () => Number(/scale\(([^)]+)\)/.exec(stage().style.transform)[1]);
+const rectOf = (label) => $(`.stage .rect[aria-label="${label}"]`);
+const box = (el) => ({ x: parseFloat(el.style.left), y: parseFloat(el.style.top),
+                       width: parseFloat(el.style.width), height: parseFloat(el.style.height) });
+const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), Math.max(hi, lo));
+const section = () => $('.inspector-panel .section');
+const caption = (el) => ([...el.childNodes].find((n) => n.nodeType === 3 && n.textContent.trim()) || { textContent: '' })
+  .textContent.trim();
+const field = (text) => {
+  const f = $$('.field', section()).find((e) => caption(e) === text);
+  if (!f) throw new Error('no field ' + text);
+  return f;
+};
+const input = (text) => $('input, select', field(text));
+const seg = (text, choice) => {
+  const b = $$('button.seg', field(text)).find((e) => e.textContent.trim() === choice);
+  if (!b) throw new Error('no choice ' + choice + ' in ' + text);
+  b.click();
+};
+const toggle = (text) => $$('label.preview-toggle', section()).find((l) => l.textContent.trim() === text).querySelector('input');
+const pick = async (value) => {
+  const picker = $('.target-picker');
+  picker.value = value;
+  picker.dispatchEvent(new Event('change', { bubbles: true }));
+  await sleep(60);
+};
+// A real drag from the centre of el by (dx, dy) screen pixels; el must be what is hit there.
+const drag = async (el, dx, dy) => {
+  const [cx, cy] = centre(el);
+  const hit = document.elementFromPoint(cx, cy);
+  if (hit !== el) throw new Error('the press would land on ' + (hit && hit.className));
+  await act({ do: 'drag', from: [cx, cy], to: [cx + dx, cy + dy] });
+  await sleep(100);
+};
+const toastAfter = async (n, what) => until(what, () => toasts().length > n && toasts()[toasts().length - 1]);
+
+const inspectorValues = () => {
+  const sec = section();
+  return {
+    section: sec ? sec.dataset.section : null,
+    fields: sec ? $$('input:not([type=checkbox]), select', sec).map((i) => i.value) : [],
+    toggles: sec ? $$('input[type=checkbox]', sec).map((i) => i.checked) : [],
+    active: sec ? $$('button.seg.active', sec).map((b) => b.textContent.trim()) : [],
+    images: sec ? $$('img.bg-preview', sec).map((i) => i.complete && i.naturalWidth) : [],
+  };
+};
+// What a user sees of the design: the rectangles, and the inspector of every element.
+const collect = async () => {
+  const out = { name: $('.project-name').textContent.trim(), rects: {}, inspector: {} };
+  for (const r of $$('.stage .rect')) out.rects[r.getAttribute('aria-label')] = box(r);
+  const img = $('.stage .rect[data-kind=overlay] img.fill-img');
+  out.overlayImage = !!img && img.complete && img.naturalWidth;
+  for (const opt of [...$('.target-picker').options]) {
+    await pick(opt.value);
+    out.inspector[opt.textContent.trim()] = inspectorValues();
+  }
+  await pick('');
+  return out;
+};
+
+run(async () => {
+  await designer();
+  const moves = {};
+
+  // HTML widget: moved and resized by the pointer, then its URL and a switch.
+  await menu('Add', 'Add HTML');
+  const html = await until('html1', () => rectOf('html1'));
+  let s = scale();
+  const b0 = box(html);
+  await drag(html, -150, -90);
+  const b1 = box(html);
+  moves.move = { before: b0, after: b1, expected: {
+    x: Math.round(clamp(b0.x - 150 / s, 0, W - b0.width)), y: Math.round(clamp(b0.y - 90 / s, 0, H - b0.height)) } };
+  await drag($('.handle.h-se', html), 40, 30);
+  const b2 = box(html);
+  moves.resize = { before: b1, after: b2, expected: {
+    width: Math.round(clamp(b1.width + 40 / s, 20, W - b1.x)), height: Math.round(clamp(b1.height + 30 / s, 20, H - b1.y)) } };
+  commit(input('URL'), 'http://127.0.0.1:9/board.html');
+  toggle('Hide cookie banners').click();
+
+  // RSS widget.
+  await menu('Add', 'Add RSS');
+  await until('rss1', () => rectOf('rss1'));
+  commit(input('Feed URL'), 'http://127.0.0.1:9/feed.xml');
+  commit(input('Interval (seconds)'), 12);
+  seg('Picture', 'Left');
+  seg('Title Size', 'L');
+
+  // Video window, 16:9: a width keeps the ratio.
+  await menu('Add', 'Add Video');
+  await until('video1', () => rectOf('video1'));
+  seg('Scaling mode', '16:9');
+  commit(input('Source link'), 'rtsp://127.0.0.1:8554/lobby');
+  commit(input('Width'), 640);
+
+  // Background colour, then the overlay with a picked picture.
+  await menu('Add', 'Background');
+  await until('the background section', () => section() && section().dataset.section === 'background');
+  const colour = $('input[type=color]', section());
+  colour.value = '#1e90ff';
+  colour.dispatchEvent(new Event('input', { bubbles: true }));
+  await menu('Add', 'Overlay');
+  await until('the overlay section', () => section() && section().dataset.section === 'overlay');
+  const picking = act({ do: 'dialog', path: 'PICTURE' });
+  button(section(), 'Choose Image…').click();
+  await picking;
+  await until('the overlay preview', () => { const i = $('img.bg-preview', section()); return i && i.complete && i.naturalWidth; });
+  commit(input('Y'), 700);
+  await sleep(100);
+
+  // Save As through the dialog, one more edit, then Save.
+  let n = toasts().length;
+  const saving = act({ do: 'dialog', path: 'PROJECT', save: true });
+  await menu('File', 'Save As');
+  await saving;
+  const savedAs = await toastAfter(n, 'the Save As toast');
+  await pick($$('.target-picker option').find((o) => o.textContent.includes('rss1')).value);
+  commit(input('Interval (seconds)'), 15);
+  n = toasts().length;
+  await menu('File', 'Save');
+  const saved = await toastAfter(n, 'the Save toast');
+  const before = await collect();
+  await act({ do: 'shot', name: 'designer-window-saved.png' });
+
+  // New clears the canvas; the last project comes back from the File menu.
+  n = toasts().length;
+  await menu('File', 'New');
+  const cleared = await toastAfter(n, 'the New toast');
+  const afterNew = { name: $('.project-name').textContent.trim(), rects: $$('.stage .rect').map((r) => r.getAttribute('aria-label')) };
+  n = toasts().length;
+  await menu('File', 'Load Lobby');
+  const loaded = await toastAfter(n, 'the Load toast');
+  await until('the overlay picture', () => { const i = $('.stage .rect[data-kind=overlay] img.fill-img'); return i && i.complete && i.naturalWidth; });
+  const after = await collect();
+  await act({ do: 'shot', name: 'designer-window-reopened.png' });
+
+  // The reopened design saved again, to see what the page holds (ids included).
+  n = toasts().length;
+  await menu('File', 'Save');
+  const resaved = await toastAfter(n, 'the second Save toast');
+  return { moves, before, after, afterNew, toasts: { savedAs, saved, cleared, loaded, resaved } };
+});
+"""
+
+
+class DesignerWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.home = Home()
+        self.addCleanup(self.home.cleanup)
+
+    def test_design_saved_cleared_and_reopened(self):
+        picture = os.path.join(self.home.root, "pictures", "Frame.png")
+        os.makedirs(os.path.dirname(picture))
+        picture_bytes = png(320, 180, (240, 160, 40))
+        with open(picture, "wb") as f:
+            f.write(picture_bytes)
+        project = os.path.join(self.home.root, "projects", "Lobby.sig")
+        os.makedirs(os.path.dirname(project))
+
+        driver = Driver(self.home, "designer")
+        self.addCleanup(driver.stop)
+        program = driver.start(STEPS, PICTURE=picture, PROJECT=project)
+        self.addCleanup(program.stop)
+        seen = driver.finish(90)
+
+        # The pointer's move and resize landed where the pointer went.
+        moves = seen["moves"]
+        self.assertEqual({k: moves["move"]["after"][k] for k in ("x", "y")}, moves["move"]["expected"], moves)
+        self.assertNotEqual(moves["move"]["after"]["x"], moves["move"]["before"]["x"])
+        self.assertEqual({k: moves["move"]["after"][k] for k in ("width", "height")},
+                         {k: moves["move"]["before"][k] for k in ("width", "height")})
+        self.assertEqual({k: moves["resize"]["after"][k] for k in ("width", "height")}, moves["resize"]["expected"], moves)
+        self.assertEqual({k: moves["resize"]["after"][k] for k in ("x", "y")},
+                         {k: moves["resize"]["before"][k] for k in ("x", "y")})
+
+        self.assertEqual(seen["toasts"], {"savedAs": f"Saved {project}", "saved": f"Saved {project}",
+                                          "cleared": "Cleared canvas", "loaded": "Loaded Lobby",
+                                          "resaved": f"Saved {project}"})
+        self.assertEqual(seen["afterNew"]["rects"], ["Overlay"])
+
+        # What the window showed before and after: rectangles and every inspector.
+        before, after = seen["before"], seen["after"]
+        self.assertEqual(before["name"], "Lobby")
+        self.assertEqual(sorted(before["rects"]), ["Overlay", "html1", "rss1", "video1"])
+        self.assertEqual(before["rects"]["video1"]["width"], 640)
+        self.assertEqual(before["rects"]["video1"]["height"], 360)
+        self.assertEqual(before["rects"]["Overlay"]["y"], 700)
+        self.assertTrue(before["overlayImage"])
+        self.assertEqual(after, before)
+        rss = next(v for k, v in before["inspector"].items() if "rss1" in k)
+        self.assertIn("15", rss["fields"])
+        self.assertEqual(rss["active"], ["Left", "L", "M"])
+
+        # Save As asked the dialog; Save wrote the same file without one; the reopened design
+        # is the saved one, down to the ids, with its picture read back into the image store.
+        calls = self.home.calls()
+        saves = [c for c in calls if c["cmd"] in ("save_project", "save_project_to")]
+        self.assertEqual([c["cmd"] for c in saves], ["save_project", "save_project_to", "save_project_to"])
+        self.assertEqual({c["verdict"] for c in saves}, {"accepted"})
+        self.assertEqual(json.loads(saves[0]["reply"]), {"ok": project})
+        for c in saves[1:]:
+            self.assertEqual(json.loads(c["args"])["path"], project)
+            self.assertEqual(json.loads(c["reply"]), {"ok": None})
+        first = json.loads(saves[1]["args"])["design"]
+        again = json.loads(saves[2]["args"])["design"]
+        picked = [c for c in calls if c["cmd"] == "pick_overlay_image"]
+        stored_first = json.loads(picked[0]["reply"])["ok"]
+        self.assertEqual(first["overlay"]["imagePath"], stored_first)
+        self.assertTrue(stored_first.startswith(self.home.store + os.sep), stored_first)
+        # A colour background travels as its one-pixel picture and comes back pointing at it.
+        self.assertEqual(first["background"]["imagePath"], "")
+        background_again = again["background"].pop("imagePath")
+        first["background"].pop("imagePath")
+        self.assertTrue(os.path.basename(background_again).startswith("background-"), background_again)
+        self.assertEqual(os.path.dirname(background_again), self.home.store)
+        stored_again = again["overlay"].pop("imagePath")
+        first["overlay"].pop("imagePath")
+        self.assertNotEqual(stored_again, stored_first)
+        self.assertTrue(stored_again.startswith(self.home.store + os.sep), stored_again)
+        for path in (stored_first, stored_again):
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), picture_bytes)
+        self.assertEqual(again, first)
+        self.assertEqual(first["layoutMode"], "overlay")
+        self.assertEqual(first["background"]["color"], "#1e90ff")
+        self.assertEqual([w["kind"] for w in first["widgets"]], ["html", "rss"])
+        self.assertEqual(len(first["videos"]), 1)
+        html, feed = first["widgets"]
+        self.assertEqual((html["url"], html["suppressPopups"]), ("http://127.0.0.1:9/board.html", True))
+        self.assertEqual((feed["url"], feed["intervalSeconds"], feed["pictureLocation"], feed["titleFontSize"]),
+                         ("http://127.0.0.1:9/feed.xml", 15, "left", "large"))
+        video = first["videos"][0]
+        self.assertEqual((video["sourceUrl"], video["aspectRatio"], video["width"], video["height"]),
+                         ("rtsp://127.0.0.1:8554/lobby", "16:9", 640, 360))
+        self.assertEqual({k: html[k] for k in ("x", "y", "width", "height")},
+                         {**moves["move"]["expected"], **moves["resize"]["expected"]})
+
+        # The file: the design, the background colour's pixel and the overlay picture, nothing else.
+        with zipfile.ZipFile(project) as z:
+            self.assertEqual(sorted(z.namelist()), ["bg.png", "design.json", "overlay.png"])
+            self.assertEqual(z.read("overlay.png"), picture_bytes)
+            width, height, colour_type, raw = png_pixels(z.read("bg.png"))
+            self.assertEqual((width, height, colour_type, raw[1:]), (1, 1, 6, b"\x1e\x90\xff\xff"))
+            with open(background_again, "rb") as f:
+                self.assertEqual(f.read(), z.read("bg.png"))
+            stored = json.loads(z.read("design.json"))
+        for key in ("id", "layoutMode", "targetWidth", "targetHeight"):
+            self.assertEqual(stored[key], first[key], key)
+        self.assertEqual([(w["id"], w["x"], w["y"], w["width"], w["height"], w["url"]) for w in stored["widgets"]],
+                         [(w["id"], w["x"], w["y"], w["width"], w["height"], w["url"]) for w in first["widgets"]])
+        self.assertEqual([(v["id"], v["width"], v["height"]) for v in stored["videos"]],
+                         [(v["id"], v["width"], v["height"]) for v in first["videos"]])
+        self.assertEqual(stored["background"]["color"], "#1e90ff")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[1:])
