@@ -53,5 +53,5 @@ function(zirerir_window_e2e_test name file)
   set_tests_properties(shell.gui.${name} PROPERTIES TIMEOUT 120 LABELS gui RUN_SERIAL TRUE ENVIRONMENT
     "ZIRERIR_PROGRAM=$<TARGET_FILE:lumatrope-zirerir-test>;GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1;${ARGN}")
 endfunction()
-zirerir_window_e2e_test(page_in_window page_window_test.py)
+zirerir_window_e2e_test(page_in_window page_window_test.py "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
 zirerir_window_e2e_test(designer_round_trip designer_window_test.py)

@@ -5,11 +5,59 @@ Runs under Xvfb; the page's script (see window_driver.py) drives the top bar's o
 import json
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
-from window_test import IDENT, Home
+from window_test import IDENT, X_CLOSE, Home, wait_for
 from window_driver import Driver
+
+# What the page is in: the document's attributes and the texts of the top bar and toolbar.
+SHOWN = r"""
+const shown = () => ({
+  theme: document.documentElement.getAttribute('data-theme'),
+  mode: document.documentElement.getAttribute('data-mode'),
+  lang: document.documentElement.getAttribute('lang'),
+  themeLabel: $('#hd-topbar .pop .trigger .value').textContent.trim(),
+  languageLabel: $$('#hd-topbar .pop .trigger .value')[1].textContent.trim(),
+  modeLabel: $$('#hd-topbar .trigger').find((b) => !b.closest('.pop')).getAttribute('aria-label'),
+  toolbar: $$('#designer-toolbar .tbtn').map((b) => b.textContent.replace('▾', '').trim()),
+  accent: getComputedStyle(document.documentElement).getPropertyValue('--accent').trim(),
+});
+"""
+
+CHOOSE = SHOWN + r"""
+// A real click of the pointer on el, which must be what is hit at its centre.
+const click = async (el) => {
+  const [cx, cy] = centre(el);
+  if (document.elementFromPoint(cx, cy) !== el && !el.contains(document.elementFromPoint(cx, cy)))
+    throw new Error('a click at the centre of ' + el.textContent.trim() + ' would miss it');
+  await act({ do: 'click', at: [cx, cy] });
+  await sleep(150);
+};
+run(async () => {
+  await designer();
+  const before = shown();
+  const [themeTrigger, languageTrigger] = $$('#hd-topbar .pop > .trigger');
+  await click(themeTrigger);
+  await click(await until('the theme menu', () => byText(document, '#hd-topbar [role=option]', 'Dragonera')));
+  await click($$('#hd-topbar .trigger').find((b) => !b.closest('.pop')));
+  await click(languageTrigger);
+  await click(await until('the language menu', () => byText(document, '#hd-topbar [role=option]', 'Deutsch')));
+  await until('German', () => $('#designer-toolbar .tbtn').textContent.includes('Datei'));
+  await act({ do: 'shot', name: 'page-window-chosen.png' });
+  return { before, after: shown() };
+});
+"""
+
+RESTARTED = SHOWN + r"""
+run(async () => {
+  await designer();
+  await sleep(200);
+  await act({ do: 'shot', name: 'page-window-restarted-SHOT.png' });
+  return shown();
+});
+"""
 
 
 class PageWindowTest(unittest.TestCase):
@@ -24,6 +72,53 @@ class PageWindowTest(unittest.TestCase):
         self.addCleanup(driver.stop)
         self.programs.append(driver.start(steps))
         return driver, driver.finish(timeout)
+
+    def settings(self):
+        path = os.path.join(os.path.dirname(self.home.store), "settings.json")
+        try:
+            with open(path) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def test_preferences_survive_restart(self):
+        driver = Driver(self.home, "choose")
+        self.addCleanup(driver.stop)
+        program = driver.start(CHOOSE)
+        self.programs.append(program)
+        chosen = driver.finish(40)
+        self.assertEqual({k: chosen["before"][k] for k in ("theme", "mode", "lang")},
+                         {"theme": "illetes", "mode": "dark", "lang": "en"})
+        expected = {"theme": "dragonera", "mode": "light", "lang": "de", "themeLabel": "Dragonera",
+                    "languageLabel": "Deutsch", "modeLabel": "Hell/Dunkel umschalten",
+                    "toolbar": ["Datei", "Hinzufügen", "Player"]}
+        shown = {k: chosen["after"][k] for k in expected}
+        self.assertEqual(shown, expected)
+        self.assertNotEqual(chosen["after"]["accent"], chosen["before"]["accent"])
+
+        # Written to settings.json once the choice settles; the window closes as a user closes it.
+        stored = wait_for(lambda: (s := self.settings()) and s.get("language") == "de" and s, 5)
+        self.assertTrue(stored, self.settings())
+        self.assertEqual({k: stored.get(k) for k in ("theme", "mode", "language")},
+                         {"theme": "dragonera", "mode": "light", "language": "de"})
+        subprocess.run([X_CLOSE, str(program.window())], check=True)
+        self.assertEqual(program.wait(10), 0, program.output())
+
+        # Up again in them: with the web view's own storage, and with settings.json alone.
+        webkit_data = os.path.join(self.home.root, "data", IDENT, "webkit")
+        self.assertTrue(os.path.isdir(webkit_data))
+        for case in ("kept", "storage-gone"):
+            with self.subTest(case=case):
+                if case == "storage-gone":
+                    shutil.rmtree(webkit_data)
+                again = Driver(self.home, case)
+                self.addCleanup(again.stop)
+                p = again.start(RESTARTED, SHOT=case)
+                self.programs.append(p)
+                seen = again.finish(40)
+                p.stop()
+                self.assertEqual({k: seen[k] for k in expected}, expected)
+                self.assertEqual(seen["accent"], chosen["after"]["accent"])
 
     def test_commands_pass_after_garbage_collection(self):
         # The bridge's handler object is a wrapper the collector may drop; the page must still
