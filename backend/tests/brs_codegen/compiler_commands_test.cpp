@@ -4,6 +4,7 @@
 
 #include "lib/commands/command.hpp"
 #include "lib/commands/headless_app.hpp"
+#include "support/command_call.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
@@ -13,19 +14,7 @@ Answer call_compile(const std::filesystem::path& settings, Json args) {
     Runtime rt;
     rt.settings_dir = settings;
     HeadlessApp app;
-    std::optional<Answer> answer;
-    int answers = 0;
-    CommandCall call;
-    call.name = "compile_design";
-    call.args = std::move(args);
-    call.app = &app;
-    call.respond = [&](Answer a) {
-        ++answers;
-        answer.emplace(std::move(a));
-    };
-    EXPECT_TRUE(dispatch_command(std::move(call), rt));
-    EXPECT_EQ(answers, 1);
-    return answer ? std::move(*answer) : Answer(Error{"no answer"});
+    return test::call_command("compile_design", std::move(args), app, rt);
 }
 
 Json design_with(int videos) {

@@ -9,6 +9,7 @@
 
 #include "lib/commands/command.hpp"
 #include "lib/startup/main_window_flag.hpp"
+#include "support/command_call.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
@@ -57,25 +58,9 @@ struct Fixture {
     // Calls a command and waits for its one answer; the string is "resolve <json>" or
     // "reject <message>".
     std::string call(const std::string& name, Json args = Json::object()) {
-        std::mutex mu;
-        std::condition_variable cv;
-        int answers = 0;
-        std::string out;
-        CommandCall c;
-        c.name = name;
-        c.args = std::move(args);
-        c.app = &app;
-        c.respond = [&](Answer a) {
-            std::lock_guard lock(mu);
-            ++answers;
-            out = a.ok() ? "resolve " + a.value().dump() : "reject " + a.error();
-            cv.notify_all();
-        };
-        if (!dispatch_command(std::move(c), rt)) return "not handled";
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return answers > 0; });
-        EXPECT_EQ(answers, 1);
-        return out;
+        auto a = test::dispatch_and_wait(name, std::move(args), app, rt);
+        if (!a) return "not handled";
+        return a->ok() ? "resolve " + a->value().dump() : "reject " + a->error();
     }
 };
 

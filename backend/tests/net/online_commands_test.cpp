@@ -3,6 +3,7 @@
 #include "fakes/fake_http.hpp"
 #include "lib/commands/command.hpp"
 #include "lib/commands/headless_app.hpp"
+#include "support/command_call.hpp"
 
 namespace zr {
 namespace {
@@ -15,19 +16,7 @@ using test::reply;
 Answer call(const std::string& name, Json args) {
     HeadlessApp app;
     Runtime rt;  // no task runner: task commands run inline
-    std::optional<Answer> answer;
-    int answers = 0;
-    CommandCall c;
-    c.name = name;
-    c.args = std::move(args);
-    c.app = &app;
-    c.respond = [&](Answer a) {
-        ++answers;
-        answer.emplace(std::move(a));
-    };
-    EXPECT_TRUE(dispatch_command(std::move(c), rt));
-    EXPECT_EQ(answers, 1);
-    return answer ? std::move(*answer) : Answer(Error{"no answer"});
+    return test::call_command(name, std::move(args), app, rt);
 }
 
 TEST(OnlineCommands, RunOnTheirThreads) {

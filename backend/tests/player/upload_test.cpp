@@ -11,6 +11,7 @@
 #include "lib/model/assets.hpp"
 #include "lib/model/json_io.hpp"
 #include "lib/player/upload.hpp"
+#include "support/command_call.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 
 using test::write_file;
 
+using test::call_command;
 using test::FakePlayer;
 using test::FakePlayerReply;
 using test::FakePlayerRequest;
@@ -326,32 +328,6 @@ TEST_F(UploadTest, TwoUploadsAtOnceKeepTheirOwnOrder) {
 }
 
 // Through the command table: argument decoding, the answer's JSON and the events.
-struct Answered {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::optional<Answer> answer;
-    int count = 0;
-};
-
-Answer call(const std::string& name, Json args, HeadlessApp& app, const Runtime& rt) {
-    auto out = std::make_shared<Answered>();
-    CommandCall c;
-    c.name = name;
-    c.args = std::move(args);
-    c.app = &app;
-    c.respond = [out](Answer a) {
-        std::lock_guard lock(out->mu);
-        ++out->count;
-        out->answer.emplace(std::move(a));
-        out->cv.notify_all();
-    };
-    EXPECT_TRUE(dispatch_command(std::move(c), rt));
-    std::unique_lock lock(out->mu);
-    out->cv.wait(lock, [&] { return out->answer.has_value(); });
-    EXPECT_EQ(out->count, 1);
-    return std::move(*out->answer);
-}
-
 TEST_F(UploadTest, Commands) {
     EXPECT_EQ(command_table().find("upload_to_player")->thread, CommandThread::Task);
     EXPECT_EQ(command_table().find("test_connection")->thread, CommandThread::Task);
@@ -364,16 +340,16 @@ TEST_F(UploadTest, Commands) {
     Json design = Json::parse(write_compact(to_json(base_design())));
 
     HeadlessApp app;
-    Answer ok = call("upload_to_player", {{"design", design}, {"player", player}}, app, rt);
+    Answer ok = call_command("upload_to_player", {{"design", design}, {"player", player}}, app, rt);
     ASSERT_TRUE(ok.ok()) << ok.error();
     EXPECT_EQ(ok->dump(), R"({"model":"XT1144","uniqueId":"D7E8F9000123","bootVersion":"8.5.36","osVersion":"8.5.47"})");
     EXPECT_EQ(stages(app, "player-9").size(), 6u);
     EXPECT_EQ(test::parse_upload(fake.requests()[2])->boundary, "----DwsUploadBoundary42");
-    Answer compiled = call("compile_design", {{"design", design}}, app, rt);
+    Answer compiled = call_command("compile_design", {{"design", design}}, app, rt);
     ASSERT_TRUE(compiled.ok()) << compiled.error();
     EXPECT_EQ(uploads(fake).back(), std::make_pair(std::string("autorun.brs"), compiled->get<std::string>()));
 
-    Answer info = call("test_connection", {{"player", player}}, app, rt);
+    Answer info = call_command("test_connection", {{"player", player}}, app, rt);
     ASSERT_TRUE(info.ok()) << info.error();
     EXPECT_EQ(info->dump(), FakePlayer::Config{}.info_body);
 
@@ -395,7 +371,7 @@ TEST_F(UploadTest, Commands) {
          "invalid args `player` for command `test_connection`: invalid type: string \"true\", expected a boolean"},
     };
     for (const auto& b : bad) {
-        Answer r = call(b.command, b.args, quiet, rt);
+        Answer r = call_command(b.command, b.args, quiet, rt);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), b.message);
     }

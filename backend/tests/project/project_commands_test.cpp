@@ -5,6 +5,7 @@
 
 #include "lib/commands/headless_app.hpp"
 #include "lib/project/project_file.hpp"
+#include "support/command_call.hpp"
 #include "support/env_var.hpp"
 #include "support/files.hpp"
 #include "support/subprocess.hpp"
@@ -37,19 +38,7 @@ struct Env {
     static fs::path backgrounds_dir_of(const Runtime& r) { return r.settings_dir / "backgrounds"; }
     void answer_dialog(std::optional<fs::path> p) { app.scripted_dialogs().push(std::move(p)); }
     Answer call(const std::string& name, Json args = Json::object()) {
-        int answers = 0;
-        Answer out = Error{"no answer"};
-        CommandCall c;
-        c.name = name;
-        c.args = std::move(args);
-        c.app = &app;
-        c.respond = [&](Answer a) {
-            ++answers;
-            out = std::move(a);
-        };
-        EXPECT_TRUE(dispatch_command(std::move(c), rt, table)) << name;
-        EXPECT_EQ(answers, 1);
-        return out;
+        return test::call_command(name, std::move(args), app, rt, table);
     }
 };
 
