@@ -38,7 +38,7 @@ gtest_discover_tests(zirerir_shell_gui_tests TEST_PREFIX shell.gui. DISCOVERY_TI
   PROPERTIES TIMEOUT 120 LABELS gui ENVIRONMENT "GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1")
 
 # The fake player as a program, and the window uploading to it.
-add_executable(zirerir-fake-player tests/tools/fake_player_main.cpp tests/fakes/fake_player.cpp)
+add_executable(zirerir-fake-player tests/tools/fake_player_main.cpp tests/fakes/fake_player.cpp tests/fakes/loopback.cpp)
 target_include_directories(zirerir-fake-player PRIVATE tests)
 target_compile_options(zirerir-fake-player PRIVATE ${ZIRERIR_WARNINGS})
 target_link_libraries(zirerir-fake-player PRIVATE zirerir_core)
