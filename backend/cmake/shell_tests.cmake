@@ -18,6 +18,7 @@ target_link_libraries(x_close_window PRIVATE PkgConfig::X11)
 set(ZIRERIR_GUI_TEST "${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/window_test.py")
 set(ZIRERIR_GUI_TEST_ENV
   "ZIRERIR_PROGRAM=$<TARGET_FILE:lumatrope-zirerir-test>"
+  "ZIRERIR_SHIPPED=$<TARGET_FILE:lumatrope-zirerir>"
   "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
 # Each case its own CTest entry; those needing a display carry the label gui.
 foreach(case no_display)
@@ -25,7 +26,7 @@ foreach(case no_display)
   set_tests_properties(shell.${case} PROPERTIES ENVIRONMENT "${ZIRERIR_GUI_TEST_ENV}" TIMEOUT 60)
 endforeach()
 foreach(case bridge_refuses_frames second_start_brings_window_front lock_held_without_socket_exits_4
-        watchdog_exits_5 window_state_restored setup_failure_exits_101)
+        watchdog_exits_5 window_state_restored setup_failure_exits_101 shipped_program_has_no_test_hooks)
   add_test(NAME shell.gui.${case} COMMAND ${Python3_EXECUTABLE} ${ZIRERIR_GUI_TEST} -v -k test_${case})
   set_tests_properties(shell.gui.${case} PROPERTIES ENVIRONMENT "${ZIRERIR_GUI_TEST_ENV}" TIMEOUT 120 LABELS gui)
 endforeach()

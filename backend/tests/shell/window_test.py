@@ -18,6 +18,7 @@ import time
 import unittest
 
 PROGRAM = os.environ.get("ZIRERIR_PROGRAM", "lumatrope-zirerir-test")
+SHIPPED = os.environ.get("ZIRERIR_SHIPPED", "lumatrope-zirerir")
 X_CLOSE = os.environ.get("ZIRERIR_X_CLOSE", "x_close_window")
 IDENT = "com.tessellink.zirerir"
 TITLE = "Lumatrope Zirerir"
@@ -120,10 +121,10 @@ class Home:
 
 
 class Program:
-    def __init__(self, home, **env):
+    def __init__(self, home, program=PROGRAM, **env):
         self.out = open(os.path.join(home.root, f"out-{time.monotonic_ns()}.txt"), "w+")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([PROGRAM], env=home.env(**env), stdout=self.out, stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen([program], env=home.env(**env), stdout=self.out, stderr=subprocess.STDOUT)
 
     @property
     def pid(self):
@@ -166,8 +167,8 @@ class WindowTest(unittest.TestCase):
                 h.wait()
         self.home.cleanup()
 
-    def start(self, **env):
-        p = Program(self.home, **env)
+    def start(self, program=PROGRAM, **env):
+        p = Program(self.home, program, **env)
         self.programs.append(p)
         return p
 
@@ -383,6 +384,16 @@ class WindowTest(unittest.TestCase):
         self.assertIsNone(p.proc.poll())
         self.assertEqual(named_windows("^" + TITLE + "$"), [])
         self.assertNotIn("could not bring up", p.output())
+
+    def test_shipped_program_has_no_test_hooks(self):
+        # The injected script, the short watchdog and the bridge log are all ignored.
+        p = self.start(SHIPPED, ZIRERIR_TEST_USER_SCRIPT=self.home.script("silent.js", SILENT_PAGE),
+                       ZIRERIR_TEST_WATCHDOG_SECONDS="1")
+        self.assertIsNotNone(p.window(), p.output())
+        time.sleep(2.5)
+        self.assertIsNone(p.proc.poll(), p.output())
+        self.assertEqual(named_windows("^" + TITLE + "$"), [])
+        self.assertFalse(os.path.exists(self.home.bridge_log))
 
     def test_window_state_restored(self):
         os.makedirs(os.path.dirname(self.home.state_file))
