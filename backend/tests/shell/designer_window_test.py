@@ -13,24 +13,7 @@ import zipfile
 import zlib
 
 from window_test import Home
-from window_driver import Driver
-
-
-def png(width, height, rgb):
-    """A plain RGB picture of one colour with a darker diagonal band."""
-    rows = b""
-    for y in range(height):
-        row = bytearray([0])
-        for x in range(width):
-            dark = abs(x * height // width - y) < height // 8
-            row += bytes(c // 3 if dark else c for c in rgb)
-        rows += bytes(row)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+from window_driver import Driver, png
 
 
 def png_pixels(data):

@@ -10,9 +10,11 @@ import http.server
 import json
 import os
 import queue
+import struct
 import subprocess
 import threading
 import time
+import zlib
 
 from window_test import Program, visible_windows, wait_for, x
 
@@ -78,6 +80,23 @@ const run = (steps) => {
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', go); else go();
 };
 """
+
+
+def png(width, height, rgb):
+    """A plain RGB picture of one colour with a darker diagonal band."""
+    rows = b""
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            dark = abs(x * height // width - y) < height // 8
+            row += bytes(c // 3 if dark else c for c in rgb)
+        rows += bytes(row)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class PageFailed(AssertionError):
