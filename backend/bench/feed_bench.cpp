@@ -3,7 +3,7 @@
 
 #include <libxml/parser.h>
 
-#include "lib/net/text.hpp"
+#include "lib/core/text.hpp"
 #include "rss/feed_reader.hpp"
 
 namespace {
@@ -49,7 +49,7 @@ BENCHMARK(BM_ReadFeed)->Unit(benchmark::kMillisecond);
 void BM_DecodeAndReadFeed(benchmark::State& state) {
     const std::string& doc = large_feed();
     for (auto _ : state) {
-        auto r = zr::rss::read_feed(zr::net::utf8_lossy(doc));
+        auto r = zr::rss::read_feed(zr::utf8_lossy(doc));
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));

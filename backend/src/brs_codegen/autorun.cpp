@@ -7,6 +7,7 @@
 #include "brs_codegen/literals.hpp"
 #include "brs_codegen/page_scripts.hpp"
 #include "brs_codegen/script_text.hpp"
+#include "lib/core/text.hpp"
 #include "lib/model/assets.hpp"
 
 namespace zr {
@@ -65,7 +66,7 @@ Status validate(const Design& d, std::uint64_t max_video_player) {
     if (d.background.mode > 3) {
         return fail("background mode must be 0-3, got " + std::to_string(d.background.mode));
     }
-    if (trim_unicode_space(d.frame_rate).empty()) return fail("frameRate must not be empty");
+    if (trim_unicode(d.frame_rate).empty()) return fail("frameRate must not be empty");
     return {};
 }
 
@@ -266,7 +267,7 @@ Status overlay_page_block(std::string& out, const Frame& f) {
     auto url = brs_string_literal(o.html_url);
     if (!url) return std::move(url).take_error();
     const bool shown = o.kind == OverlayKind::Html && f.design.layout_mode == LayoutMode::Overlay &&
-                       !trim_unicode_space(o.html_url).empty();
+                       !trim_unicode(o.html_url).empty();
     layer_page_block(out, f, "' Overlay (HTML, always on top)", "overlayHtml", f.native(o.x, o.y, o.width, o.height),
                      *url, shown);
     return {};

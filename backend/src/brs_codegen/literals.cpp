@@ -100,34 +100,3 @@ std::string js_string_literal(std::string_view value) {
 }
 
 }  // namespace zr
-
-namespace zr {
-
-namespace {
-
-bool is_unicode_space(std::uint32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-}  // namespace
-
-std::string_view trim_unicode_space(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t len = 1;
-        if (!is_unicode_space(decode_utf8(s, begin, len))) break;
-        begin += len;
-    }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < s.size();) {
-        std::size_t len = 1;
-        bool space = is_unicode_space(decode_utf8(s, i, len));
-        i += len;
-        if (!space) end = i;
-    }
-    return s.substr(begin, end - begin);
-}
-
-}  // namespace zr

@@ -18,10 +18,3 @@ std::string js_string_literal(std::string_view value);
 std::string quoted_form(std::string_view value);
 
 }  // namespace zr
-
-namespace zr {
-
-// The text without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view s);
-
-}  // namespace zr

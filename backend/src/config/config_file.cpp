@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "config/text_lines.hpp"
+#include "lib/core/text.hpp"
 #include "platform/files.hpp"
 
 namespace zr {

@@ -2,6 +2,7 @@
 
 #include "config/config_file.hpp"
 #include "config/text_lines.hpp"
+#include "lib/core/text.hpp"
 #include "platform/files.hpp"
 
 namespace zr {

@@ -7,8 +7,8 @@
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
-#include "config/text_lines.hpp"
 #include "lib/core/encoding.hpp"
+#include "lib/core/text.hpp"
 #include "platform/files.hpp"
 #include "platform/machine_key.hpp"
 

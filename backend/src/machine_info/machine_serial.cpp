@@ -1,24 +1,14 @@
 #include "machine_info/machine_serial.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "config/text_lines.hpp"
 #include "lib/core/encoding.hpp"
+#include "lib/core/text.hpp"
 
 namespace zr {
 
 namespace {
-
-std::string lower_ascii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string upper_ascii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 std::string trimmed(std::string_view s) { return std::string(trim_unicode(s)); }
 
@@ -33,7 +23,7 @@ std::string cpu_model(std::string_view cpuinfo) {
 
 bool is_placeholder(const std::string& serial) {
     if (trim_unicode(serial).empty()) return true;
-    std::string l = lower_ascii(serial);
+    std::string l = ascii_lower(serial);
     return l.find("to be filled") != std::string::npos || l.find("default string") != std::string::npos;
 }
 
@@ -50,7 +40,7 @@ MachineInfo machine_info_from(const platform::MachineFacts& facts) {
     for (const auto& raw : facts.mac_addresses) {
         std::string mac = trimmed(raw);
         if (mac.empty() || is_zero_mac(mac)) continue;
-        info.mac = upper_ascii(mac);
+        info.mac = ascii_upper(mac);
         break;
     }
     return info;

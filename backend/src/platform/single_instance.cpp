@@ -15,58 +15,12 @@
 #include <cstring>
 #include <thread>
 
+#include "lib/core/text.hpp"
 #include "platform/files.hpp"
 
 namespace zr {
 
 namespace {
-
-// Invalid sequences become U+FFFD, one per maximal invalid subpart.
-std::string utf8_lossy(std::string_view in) {
-    static const std::string kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        auto b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t j = 1;
-        for (; j <= need && i + j < in.size(); ++j) {
-            auto c = static_cast<unsigned char>(in[i + j]);
-            if (c < lo || c > hi) break;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (j == need + 1) {
-            out.append(in.substr(i, need + 1));
-        } else {
-            out += kReplacement;
-        }
-        i += j;
-    }
-    return out;
-}
 
 std::string lock_name(const std::string& identifier) { return identifier + "-startup-guard.lock"; }
 std::string socket_name(const std::string& identifier) { return identifier + "-sic.sock"; }

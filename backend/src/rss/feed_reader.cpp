@@ -9,9 +9,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
-#include "config/text_lines.hpp"
+#include "lib/core/text.hpp"
 #include "lib/net/http_client.hpp"
-#include "lib/net/text.hpp"
 
 namespace zr::rss {
 
@@ -139,7 +138,7 @@ std::string plain_lead(std::string_view raw) {
         }
     }
     std::string out;
-    for (std::string_view piece : net::split_unicode_space(stripped)) {
+    for (std::string_view piece : split_unicode_space(stripped)) {
         if (!out.empty()) out += ' ';
         out += piece;
     }
@@ -230,7 +229,7 @@ Result<FeedPreview> fetch_feed_preview(std::string_view feed_url, std::chrono::m
         std::string phrase(net::reason_phrase(status));
         return fail("http " + std::to_string(status) + (phrase.empty() ? "" : " " + phrase));
     }
-    return read_feed(net::utf8_lossy(r.response().body));
+    return read_feed(utf8_lossy(r.response().body));
 }
 
 }  // namespace zr::rss

@@ -44,14 +44,5 @@ TEST(JsStringLiteral, EscapesExactlyFourCharacters) {
     for (const auto& c : cases) EXPECT_EQ(js_string_literal(c.in), c.out) << c.in;
 }
 
-TEST(TrimUnicodeSpace, TrimsAsciiAndUnicodeSpaceOnly) {
-    EXPECT_EQ(trim_unicode_space("   "), "");
-    EXPECT_EQ(trim_unicode_space(" 60p"), "60p");
-    EXPECT_EQ(trim_unicode_space("\t60p \n"), "60p");
-    EXPECT_EQ(trim_unicode_space("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8"), "x");
-    EXPECT_EQ(trim_unicode_space("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is no white space
-    EXPECT_EQ(trim_unicode_space("a b"), "a b");
-}
-
 }  // namespace
 }  // namespace zr

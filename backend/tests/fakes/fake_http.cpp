@@ -11,7 +11,7 @@
 #include <zlib.h>
 
 #include "fakes/loopback.hpp"
-#include "lib/net/text.hpp"
+#include "lib/core/text.hpp"
 
 namespace zr::test {
 
@@ -42,7 +42,7 @@ FakeRequest parse_head(std::string_view head) {
 
 std::optional<std::string> FakeRequest::header(std::string_view name) const {
     for (const auto& [k, v] : headers) {
-        if (net::ascii_iequals(k, name)) return v;
+        if (ascii_iequals(k, name)) return v;
     }
     return std::nullopt;
 }

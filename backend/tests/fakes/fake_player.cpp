@@ -14,21 +14,14 @@
 #include <openssl/x509.h>
 
 #include "fakes/loopback.hpp"
+#include "lib/core/text.hpp"
 
 namespace zr::test {
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // The fake's own digest arithmetic, kept apart from the client's so that one checks the other.
 std::string hex_hash(const std::string& algorithm, const std::string& text) {
-    std::string a = lower(algorithm);
+    std::string a = ascii_lower(algorithm);
     const EVP_MD* md = EVP_md5();
     if (a.rfind("sha-256", 0) == 0) md = EVP_sha256();
     if (a.rfind("sha-512-256", 0) == 0) md = EVP_sha512_256();
@@ -46,13 +39,13 @@ std::string hex_hash(const std::string& algorithm, const std::string& text) {
 
 std::map<std::string, std::string> parse_digest_params(std::string_view v) {
     std::map<std::string, std::string> out;
-    if (lower(v.substr(0, 7)) != "digest ") return out;
+    if (ascii_lower(v.substr(0, 7)) != "digest ") return out;
     std::size_t i = 7;
     while (i < v.size()) {
         while (i < v.size() && (v[i] == ' ' || v[i] == ',')) ++i;
         std::size_t eq = v.find('=', i);
         if (eq == std::string_view::npos) break;
-        std::string key = lower(v.substr(i, eq - i));
+        std::string key = ascii_lower(v.substr(i, eq - i));
         i = eq + 1;
         std::string value;
         if (i < v.size() && v[i] == '"') {
@@ -106,9 +99,9 @@ SSL_CTX* make_tls_context() {
 }  // namespace
 
 std::optional<std::string> FakePlayerRequest::header(std::string_view name) const {
-    std::string want = lower(name);
+    std::string want = ascii_lower(name);
     for (const auto& [k, v] : headers) {
-        if (lower(k) == want) return v;
+        if (ascii_lower(k) == want) return v;
     }
     return std::nullopt;
 }
@@ -253,7 +246,7 @@ void FakePlayer::serve(int fd) {
         req.headers = std::move(head.headers);
         std::size_t length = 0;
         if (auto cl = req.header("Content-Length")) length = std::stoul(*cl);
-        if (req.header("Expect") && lower(*req.header("Expect")) == "100-continue" && buf.size() < length) {
+        if (req.header("Expect") && ascii_lower(*req.header("Expect")) == "100-continue" && buf.size() < length) {
             c.write_all("HTTP/1.1 100 Continue\r\n\r\n");
         }
         std::string body = std::move(buf);
@@ -273,7 +266,7 @@ void FakePlayer::serve(int fd) {
         if (cfg_.keep_bodies) req.body = std::move(body);
 
         FakePlayerReply reply = answer(req);
-        bool close_after = req.header("Connection") && lower(*req.header("Connection")) == "close";
+        bool close_after = req.header("Connection") && ascii_lower(*req.header("Connection")) == "close";
         {
             std::lock_guard lock(mu_);
             log_.push_back(std::move(req));
@@ -287,7 +280,7 @@ void FakePlayer::serve(int fd) {
         bool has_length = false;
         for (const auto& [k, v] : reply.headers) {
             out += k + ": " + v + "\r\n";
-            if (lower(k) == "content-length") has_length = true;
+            if (ascii_lower(k) == "content-length") has_length = true;
         }
         if (!has_length) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         if (close_after) out += "Connection: close\r\n";
@@ -341,9 +334,9 @@ bool FakePlayer::check_digest(FakePlayerRequest& req, bool& stale) {
     if (get("username") != cfg_.username || get("realm") != cfg_.realm || !d.count("uri")) return false;
     if (!cfg_.opaque.empty() && get("opaque") != cfg_.opaque) return false;
     std::string algorithm = cfg_.algorithm.empty() ? "MD5" : cfg_.algorithm;
-    if (!cfg_.algorithm.empty() && lower(get("algorithm")) != lower(cfg_.algorithm)) return false;
+    if (!cfg_.algorithm.empty() && ascii_lower(get("algorithm")) != ascii_lower(cfg_.algorithm)) return false;
     std::string ha1 = hex_hash(algorithm, cfg_.username + ":" + cfg_.realm + ":" + cfg_.password);
-    if (lower(algorithm).size() > 5 && lower(algorithm).substr(lower(algorithm).size() - 5) == "-sess") {
+    if (ascii_lower(algorithm).size() > 5 && ascii_lower(algorithm).substr(ascii_lower(algorithm).size() - 5) == "-sess") {
         if (!d.count("cnonce")) return false;
         ha1 = hex_hash(algorithm, ha1 + ":" + nonce + ":" + get("cnonce"));
     }

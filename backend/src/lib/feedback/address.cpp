@@ -1,5 +1,7 @@
 #include "lib/feedback/address.hpp"
 
+#include "lib/core/text.hpp"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -7,7 +9,6 @@
 #include <idn2.h>
 #include <openssl/x509v3.h>
 
-#include "config/text_lines.hpp"
 
 namespace zr::mail {
 

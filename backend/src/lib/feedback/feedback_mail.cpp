@@ -4,7 +4,7 @@
 
 #include "config/config_file.hpp"
 #include "config/settings_store.hpp"
-#include "config/text_lines.hpp"
+#include "lib/core/text.hpp"
 #include "lib/feedback/address.hpp"
 #include "lib/feedback/mime.hpp"
 #include "lib/feedback/smtp_client.hpp"

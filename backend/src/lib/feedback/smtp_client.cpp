@@ -7,8 +7,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include "config/text_lines.hpp"
 #include "lib/core/encoding.hpp"
+#include "lib/core/text.hpp"
 #include "lib/feedback/address.hpp"
 #include "lib/feedback/tls_transport.hpp"
 
@@ -19,14 +19,6 @@ namespace {
 constexpr std::size_t kMaxReplyLine = 1000;
 constexpr std::size_t kMaxReply = 100000;
 constexpr int kMaxChallenges = 10;
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string first_word(std::string_view s) {
     std::size_t end = s.find(' ');
@@ -147,7 +139,7 @@ private:
             return failure("response error", "Could not read server name");
         bool plain = false, login = false, eight_bit = false, utf8 = false;
         for (std::size_t i = 1; i < reply.lines.size(); ++i) {
-            std::string line = lower(reply.lines[i]);
+            std::string line = ascii_lower(reply.lines[i]);
             std::string keyword = first_word(line);
             if (keyword == "8bitmime") eight_bit = true;
             if (keyword == "smtputf8") utf8 = true;
@@ -206,7 +198,7 @@ private:
                 answer = plain_response;
             } else {
                 auto challenge = base64_decode(reply.lines.empty() ? "" : first_word(reply.lines[0]));
-                std::string c = lower(challenge.value_or("\x01"));
+                std::string c = ascii_lower(challenge.value_or("\x01"));
                 if (c == "user name" || c == std::string("user name\0", 10) || c == "username" || c == "username:") {
                     answer = base64_encode(r_.user);
                 } else if (c == "password" || c == std::string("password\0", 9) || c == "password:") {

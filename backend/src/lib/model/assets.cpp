@@ -5,7 +5,7 @@
 
 #include <png.h>
 
-#include "lib/model/utf8.hpp"
+#include "lib/core/text.hpp"
 #include "platform/files.hpp"
 
 namespace zr {
@@ -80,7 +80,7 @@ std::string path_extension(std::string_view path) {
     std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return "";
     std::string ext(name.substr(dot + 1));
-    if (!valid_utf8(ext)) return "";
+    if (!is_valid_utf8(ext)) return "";
     for (char& c : ext) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -100,7 +100,7 @@ std::optional<std::string> background_file_name(const Background& b) {
 }
 
 std::optional<std::string> overlay_file_name(const Overlay& o) {
-    if (o.kind == OverlayKind::Image && !trim_space(o.image_path).empty()) return std::string("overlay.png");
+    if (o.kind == OverlayKind::Image && !trim_unicode(o.image_path).empty()) return std::string("overlay.png");
     return std::nullopt;
 }
 

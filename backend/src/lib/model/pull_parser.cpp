@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/commands/command.hpp"
-#include "lib/model/utf8.hpp"
+#include "lib/core/text.hpp"
 
 namespace zr {
 

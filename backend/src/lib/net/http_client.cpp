@@ -1,12 +1,13 @@
 #include "lib/net/http_client.hpp"
 
+#include "lib/core/text.hpp"
+
 #include <charconv>
 #include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
 
-#include "lib/net/text.hpp"
 
 namespace zr::net {
 

@@ -1,7 +1,7 @@
 #include "lib/net/page_checks.hpp"
 
+#include "lib/core/text.hpp"
 #include "lib/net/http_client.hpp"
-#include "lib/net/text.hpp"
 
 namespace zr::net {
 

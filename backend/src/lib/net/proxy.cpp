@@ -1,5 +1,7 @@
 #include "lib/net/proxy.hpp"
 
+#include "lib/core/text.hpp"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -7,7 +9,6 @@
 
 #include <curl/curl.h>
 
-#include "lib/net/text.hpp"
 
 namespace zr::net {
 

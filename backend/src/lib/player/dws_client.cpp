@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include "lib/core/text.hpp"
 #include "lib/net/proxy.hpp"
 
 namespace zr {
@@ -117,54 +118,6 @@ std::size_t on_write(char* buf, std::size_t size, std::size_t n, void* user) {
     return len;
 }
 
-// Appends the characters of a UTF-8 text, each invalid sequence (maximal subpart) as U+FFFD,
-// up to max_chars characters.
-std::string utf8_lossy_prefix(std::string_view s, std::size_t max_chars) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    std::size_t i = 0, chars = 0;
-    while (i < s.size() && chars < max_chars) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        ++chars;
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t j = 1;
-        for (; j < len && i + j < s.size(); ++j) {
-            unsigned char c = static_cast<unsigned char>(s[i + j]);
-            unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
-            if (c < l || c > h) break;
-        }
-        if (j == len) {
-            out.append(s.substr(i, len));
-        } else {
-            out += kReplacement;
-        }
-        i += j;
-    }
-    return out;
-}
-
 std::int64_t system_now_ns() {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return ns < 0 ? 0 : static_cast<std::int64_t>(ns);
@@ -203,7 +156,7 @@ std::string dws_multipart_body(std::string_view boundary, std::string_view file_
 }
 
 std::string dws_status_message(long status, std::string_view body) {
-    return "HTTP " + std::to_string(status) + ": " + utf8_lossy_prefix(body, 300);
+    return "HTTP " + std::to_string(status) + ": " + utf8_lossy(body, 300);
 }
 
 DwsClient::DwsClient(const Player& player, DwsOptions options)

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include "lib/core/encoding.hpp"
+#include "lib/core/text.hpp"
 
 namespace zr::digest {
 namespace {
@@ -14,14 +15,6 @@ namespace {
 bool is_tchar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 // A cursor over one header value with the small grammar of auth-params.

@@ -8,7 +8,7 @@
 
 #include <zip.h>
 
-#include "lib/model/utf8.hpp"
+#include "lib/core/text.hpp"
 #include "platform/files.hpp"
 
 namespace zr {
@@ -99,7 +99,7 @@ std::string sanitize_file_name(std::string_view name) {
 
 std::string default_project_file_name(std::string_view design_name) {
     std::string clean = sanitize_file_name(design_name);
-    std::string_view stem = trim_space(clean);
+    std::string_view stem = trim_unicode(clean);
     return std::string(stem.empty() ? "design" : stem) + ".sig";
 }
 

@@ -8,9 +8,9 @@
 
 #include "config/text_lines.hpp"
 #include "lib/core/encoding.hpp"
+#include "lib/core/text.hpp"
 #include "lib/net/http_client.hpp"
 #include "lib/net/page_checks.hpp"
-#include "lib/net/text.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 
@@ -148,7 +148,7 @@ Status run_update(std::string_view url, std::string_view sha256, AppHandle& app,
     const std::string& body = r.response().body;
 
     const std::string actual = hex_encode(zr::sha256(body));
-    if (!net::ascii_iequals(expected, actual)) return fail("checksum mismatch: expected " + expected + ", got " + actual);
+    if (!ascii_iequals(expected, actual)) return fail("checksum mismatch: expected " + expected + ", got " + actual);
 
     auto folder = seams.folder();
     if (!folder) return std::move(folder).take_error();
