@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
 
 #include "fakes/fake_player.hpp"
 #include "lib/player/dws_client.hpp"
+#include "support/env_var.hpp"
 
 namespace zr {
 namespace {
@@ -23,16 +25,10 @@ const char* const kProxyVariables[] = {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY"
 class DwsClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : kProxyVariables) {
-            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-            ::unsetenv(name);
-        }
+        for (const char* name : kProxyVariables) cleared_.emplace_back(name, std::nullopt);
     }
-    void TearDown() override {
-        for (const char* name : kProxyVariables) ::unsetenv(name);
-        for (const auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
-    }
-    std::vector<std::pair<std::string, std::string>> saved_;
+    void TearDown() override { cleared_.clear(); }
+    std::deque<test::EnvVar> cleared_;
 };
 
 Player player_at(const std::string& address, std::string password = "s3cret", bool https = false) {

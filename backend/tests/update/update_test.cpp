@@ -7,6 +7,7 @@
 #include "fakes/fake_http.hpp"
 #include "lib/commands/headless_app.hpp"
 #include "lib/core/encoding.hpp"
+#include "lib/core/text.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -125,11 +126,6 @@ struct Installer {
     std::filesystem::path folder() { return dir.path() / "cache" / "updates"; }
 };
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return s;
-}
-
 TEST(RunUpdate, RefusesBeforeAnyDownload) {
     FakeHttpServer server([](const FakeRequest&) { return reply(200, "installer"); });
     const std::string url = server.url("/Setup.exe");
@@ -164,7 +160,7 @@ TEST(RunUpdate, VerifiesSavesOpensAndExits) {
     Installer inst;
     HeadlessApp app;
     // Capitals and white space around the digest still match.
-    Status s = run_update(server.url("/go"), "  " + upper(digest) + "\n", app, inst.seams());
+    Status s = run_update(server.url("/go"), "  " + ascii_upper(digest) + "\n", app, inst.seams());
     ASSERT_TRUE(s.ok()) << s.error();
     const auto saved = inst.folder() / "go";
     EXPECT_EQ(read_file(saved), body);
