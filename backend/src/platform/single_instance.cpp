@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -168,9 +168,9 @@ GuardOutcome startup_guard(const std::filesystem::path& folder, const std::strin
 
 struct HandOverListener::Impl {
     int listen_fd = -1;
+    int wake_fd = -1;  // written once to end the loop
     std::filesystem::path path;
     Callback on_record;
-    std::atomic<bool> stopping{false};
     std::thread thread;
 
     void serve(int fd) const {
@@ -191,10 +191,12 @@ struct HandOverListener::Impl {
     }
 
     void loop() {
-        while (!stopping.load()) {
-            pollfd p{listen_fd, POLLIN, 0};
-            int r = ::poll(&p, 1, 200);
-            if (r <= 0) continue;
+        while (true) {
+            pollfd p[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+            int r = ::poll(p, 2, -1);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 || (p[1].revents & POLLIN) != 0) break;
+            if ((p[0].revents & POLLIN) == 0) continue;
             int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             serve(fd);
@@ -226,6 +228,12 @@ Result<std::unique_ptr<HandOverListener>> HandOverListener::start(const std::fil
         ::close(impl->listen_fd);
         return fail("listen " + impl->path.string() + ": " + platform::os_error_text(e));
     }
+    impl->wake_fd = ::eventfd(0, EFD_CLOEXEC);
+    if (impl->wake_fd < 0) {
+        const int e = errno;
+        ::close(impl->listen_fd);
+        return fail("eventfd: " + platform::os_error_text(e));
+    }
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->loop(); });
     return std::unique_ptr<HandOverListener>(new HandOverListener(std::move(impl)));
@@ -234,8 +242,10 @@ Result<std::unique_ptr<HandOverListener>> HandOverListener::start(const std::fil
 HandOverListener::HandOverListener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HandOverListener::~HandOverListener() {
-    impl_->stopping.store(true);
+    const std::uint64_t one = 1;
+    (void)!::write(impl_->wake_fd, &one, sizeof one);
     if (impl_->thread.joinable()) impl_->thread.join();
+    ::close(impl_->wake_fd);
     ::close(impl_->listen_fd);
     ::unlink(impl_->path.c_str());
 }

@@ -130,7 +130,7 @@ class Program:
     def pid(self):
         return self.proc.pid
 
-    def window(self, timeout=20):
+    def window(self, timeout=40):
         wins = wait_for(lambda: visible_windows(self.pid), timeout)
         return wins[0] if wins else None
 

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/files.hpp"
+
 namespace zr {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<std::filesystem::path> asset_path_from_uri(std::string_view uri) {
 Status AssetScope::allow_folder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
-    if (ec) return fail("allow " + folder.string() + ": " + ec.message());
+    if (ec) return fail("allow " + folder.string() + ": " + platform::os_error_text(ec));
     if (!std::filesystem::is_directory(canonical, ec)) return fail("allow " + folder.string() + ": not a folder");
     std::lock_guard lock(mu_);
     folder_ = std::move(canonical);
