@@ -57,3 +57,10 @@ endfunction()
 zirerir_window_e2e_test(page_in_window page_window_test.py "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
 zirerir_window_e2e_test(designer_round_trip designer_window_test.py)
 zirerir_window_e2e_test(previews_in_window previews_window_test.py)
+
+# The fake SMTPS server as a program, and the feedback form sending to it.
+add_executable(zirerir-fake-smtp tests/tools/fake_smtp_main.cpp tests/fakes/fake_smtp.cpp)
+target_include_directories(zirerir-fake-smtp PRIVATE tests)
+target_compile_options(zirerir-fake-smtp PRIVATE ${ZIRERIR_WARNINGS})
+target_link_libraries(zirerir-fake-smtp PRIVATE zirerir_core)
+zirerir_window_e2e_test(feedback_to_fake_smtp feedback_window_test.py "ZIRERIR_FAKE_SMTP=$<TARGET_FILE:zirerir-fake-smtp>")

@@ -111,6 +111,7 @@ class Driver:
         self.name = name
         self.program = None
         self.reports = {}
+        self.actions = {}  # the test's own steps, by name: what -> answer
         self.outcome = queue.Queue()
         self.lock = threading.Lock()
         driver = self
@@ -184,6 +185,8 @@ class Driver:
             return {}
         if kind == "shot":
             return {"file": self.screenshot(what["name"])}
+        if kind in self.actions:
+            return self.actions[kind](what) or {}
         with self.lock:  # one user at the keyboard
             if kind == "drag":
                 self.drag(what["from"], what["to"], what.get("steps", 8))
