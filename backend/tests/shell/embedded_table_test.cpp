@@ -28,7 +28,8 @@ TEST(EmbeddedTable, HoldsEveryBuiltFileByteForByte) {
     for (const auto& e : fs::recursive_directory_iterator(dist)) {
         if (!e.is_regular_file()) continue;
         ++files;
-        const std::string key = "/" + fs::relative(e.path(), dist).generic_string();
+        std::string key = fs::relative(e.path(), dist).generic_string();
+        key.insert(0, 1, '/');
         auto got = zr::embedded_file(zr::embedded_page_files(), key);
         ASSERT_TRUE(got.has_value()) << key;
         EXPECT_TRUE(*got == read(e.path())) << key;

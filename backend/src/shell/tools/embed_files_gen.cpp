@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, fs::path>> files;
     for (const auto& e : fs::recursive_directory_iterator(dist)) {
         if (!e.is_regular_file()) continue;
-        files.emplace_back("/" + fs::relative(e.path(), dist).generic_string(), e.path());
+        std::string key = fs::relative(e.path(), dist).generic_string();
+        key.insert(0, 1, '/');
+        files.emplace_back(std::move(key), e.path());
     }
     std::sort(files.begin(), files.end());
 
