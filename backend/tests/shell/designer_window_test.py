@@ -38,15 +38,6 @@ const rectOf = (label) => $(`.stage .rect[aria-label="${label}"]`);
 const box = (el) => ({ x: parseFloat(el.style.left), y: parseFloat(el.style.top),
                        width: parseFloat(el.style.width), height: parseFloat(el.style.height) });
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), Math.max(hi, lo));
-const section = () => $('.inspector-panel .section');
-const caption = (el) => ([...el.childNodes].find((n) => n.nodeType === 3 && n.textContent.trim()) || { textContent: '' })
-  .textContent.trim();
-const field = (text) => {
-  const f = $$('.field', section()).find((e) => caption(e) === text);
-  if (!f) throw new Error('no field ' + text);
-  return f;
-};
-const input = (text) => $('input, select', field(text));
 const seg = (text, choice) => {
   const b = $$('button.seg', field(text)).find((e) => e.textContent.trim() === choice);
   if (!b) throw new Error('no choice ' + choice + ' in ' + text);

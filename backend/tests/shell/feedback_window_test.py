@@ -21,13 +21,6 @@ SMTP_USER = "submit@fake.test"
 SMTP_PASSWORD = "s3cret pass"
 
 STEPS = r"""
-const click = async (el) => {
-  const [cx, cy] = centre(el);
-  const hit = document.elementFromPoint(cx, cy);
-  if (hit !== el && !el.contains(hit)) throw new Error('a click on ' + el.outerHTML.slice(0, 60) + ' would miss it: ' + (hit ? hit.outerHTML.slice(0, 80) : 'nothing') + ' at ' + cx + ',' + cy);
-  await act({ do: 'click', at: [cx, cy] });
-  await sleep(120);
-};
 const type = (text) => act({ do: 'keys', items: [{ type: text }] });
 
 run(async () => {

@@ -27,14 +27,6 @@ const shown = () => ({
 """
 
 CHOOSE = SHOWN + r"""
-// A real click of the pointer on el, which must be what is hit at its centre.
-const click = async (el) => {
-  const [cx, cy] = centre(el);
-  if (document.elementFromPoint(cx, cy) !== el && !el.contains(document.elementFromPoint(cx, cy)))
-    throw new Error('a click at the centre of ' + el.textContent.trim() + ' would miss it');
-  await act({ do: 'click', at: [cx, cy] });
-  await sleep(150);
-};
 run(async () => {
   await designer();
   const before = shown();
@@ -52,10 +44,11 @@ run(async () => {
 
 RESTARTED = SHOWN + r"""
 run(async () => {
+  const splashFirst = !!$('.splash') && !$('#designer-toolbar');
   await designer();
   await sleep(200);
   await act({ do: 'shot', name: 'page-window-restarted-SHOT.png' });
-  return shown();
+  return { ...shown(), splashFirst };
 });
 """
 
@@ -117,6 +110,7 @@ class PageWindowTest(unittest.TestCase):
                 self.programs.append(p)
                 seen = again.finish(40)
                 p.stop()
+                self.assertTrue(seen["splashFirst"], "the page did not start behind its splash")
                 self.assertEqual({k: seen[k] for k in expected}, expected)
                 self.assertEqual(seen["accent"], chosen["after"]["accent"])
 

@@ -26,6 +26,7 @@ def feed(base):
       <enclosure url="{base}/{pic}" type="image/png" length="1"/></item>""" for title, lead, pic in (
         ("Ferry leaves at noon", "The noon ferry sails on time.", "ferry.png"),
         ("Fish market opens", "Fresh catch from six o'clock.", "market.png"),
+        ("Cruise ship in port", "Passengers ashore until five.", "ferry.png"),
     ))
     return f"""<?xml version="1.0" encoding="UTF-8"?>
 <rss version="2.0"><channel><title>Harbour News</title><link>{base}/</link>
@@ -44,10 +45,6 @@ if (window !== window.top && location.origin === FIXTURE) {
   });
 }
 
-const section = () => $('.inspector-panel .section');
-const caption = (el) => ([...el.childNodes].find((n) => n.nodeType === 3 && n.textContent.trim()) || { textContent: '' })
-  .textContent.trim();
-const input = (text) => $('input, select', $$('.field', section()).find((e) => caption(e) === text));
 const preview = () => $$('label.preview-toggle', section()).find((l) => l.textContent.trim() === 'Preview Content').querySelector('input');
 const rectOf = (label) => $(`.stage .rect[aria-label="${label}"]`);
 const place = (x, y, w, h) => {
@@ -91,6 +88,8 @@ run(async () => {
                source: $('.rss .source .name', rectOf('rss1')).textContent.trim(),
                picture: pic.getAttribute('src'), pictureWidth: pic.naturalWidth };
   out.feed.second = await until('the next item', () => title() !== first && title(), 8000);
+  // Reaching the last item fetches the feed again, which starts over at the first.
+  out.feed.lap = await until('the next lap', () => title() === first && title(), 8000);
 
   // The stream: its time runs on while the window shows it.
   const video = $('video', rectOf('video1'));
@@ -208,6 +207,8 @@ class PreviewsWindowTest(unittest.TestCase):
         self.assertEqual(out["feed"]["source"], "Harbour News")
         self.assertEqual((out["feed"]["picture"], out["feed"]["pictureWidth"]), (self.base + "/ferry.png", 160))
         self.assertEqual(out["feed"]["second"], "Fish market opens")
+        self.assertEqual(out["feed"]["lap"], "Ferry leaves at noon")
+        self.assertGreaterEqual(self.seen.count("/feed.xml"), 2, self.seen)
 
         # The stream plays: frames decoded at its size, its time running on.
         video = out["video"]

@@ -62,7 +62,27 @@ const centre = (el) => {
   const r = el.getBoundingClientRect();
   return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
 };
+// A real click of the pointer at the centre of el, which must be what is hit there.
+const click = async (el) => {
+  const [cx, cy] = centre(el);
+  const hit = document.elementFromPoint(cx, cy);
+  if (hit !== el && !el.contains(hit)) {
+    throw new Error('a click on ' + el.outerHTML.slice(0, 60) + ' would land on ' + (hit ? hit.outerHTML.slice(0, 60) : 'nothing'));
+  }
+  await act({ do: 'click', at: [cx, cy] });
+  await sleep(120);
+};
 const toasts = () => $$('.toast').map((e) => e.textContent.trim());
+// The inspector's open section and its fields by caption.
+const section = () => $('.inspector-panel .section');
+const caption = (el) => ([...el.childNodes].find((n) => n.nodeType === 3 && n.textContent.trim()) || { textContent: '' })
+  .textContent.trim();
+const field = (text) => {
+  const f = $$('.field', section()).find((e) => caption(e) === text);
+  if (!f) throw new Error('no field ' + text);
+  return f;
+};
+const input = (text) => $('input, select', field(text));
 const designer = () => until('the designer', () => !$('.splash') && $('#designer-toolbar'));
 const menu = async (title, item) => {
   const bar = $('#designer-toolbar');
@@ -87,8 +107,8 @@ def png(width, height, rgb):
     rows = b""
     for y in range(height):
         row = bytearray([0])
-        for x in range(width):
-            dark = abs(x * height // width - y) < height // 8
+        for col in range(width):
+            dark = abs(col * height // width - y) < height // 8
             row += bytes(c // 3 if dark else c for c in rgb)
         rows += bytes(row)
 
