@@ -195,7 +195,7 @@ export default {
     subject: "Objet",
     subjectGeneral: "Général",
     subjectBug: "Signalement de bogue",
-    subjectFeature: "Demande de fonctionnalité",
+    subjectFeature: "Demande d’évolution",
     subjectQuestion: "Question",
     subjectOther: "Autre",
     formattingAria: "Mise en forme du texte",

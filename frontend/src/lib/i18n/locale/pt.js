@@ -195,7 +195,7 @@ export default {
     subject: "Assunto",
     subjectGeneral: "Geral",
     subjectBug: "Relatório de erro",
-    subjectFeature: "Pedido de funcionalidade",
+    subjectFeature: "Nova funcionalidade",
     subjectQuestion: "Pergunta",
     subjectOther: "Outro",
     formattingAria: "Formatação do texto",
