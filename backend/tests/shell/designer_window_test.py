@@ -58,7 +58,6 @@ const drag = async (el, dx, dy) => {
   await act({ do: 'drag', from: [cx, cy], to: [cx + dx, cy + dy] });
   await sleep(100);
 };
-const toastAfter = async (n, what) => until(what, () => toasts().length > n && toasts()[toasts().length - 1]);
 
 const inspectorValues = () => {
   const sec = section();
@@ -135,36 +134,47 @@ run(async () => {
   await sleep(100);
 
   // Save As through the dialog, one more edit, then Save.
-  let n = toasts().length;
+  let toast = nextToast('the Save As toast');
   const saving = act({ do: 'dialog', path: 'PROJECT', save: true });
   await menu('File', 'Save As');
   await saving;
-  const savedAs = await toastAfter(n, 'the Save As toast');
+  const savedAs = await toast;
   await pick($$('.target-picker option').find((o) => o.textContent.includes('rss1')).value);
   commit(input('Interval (seconds)'), 15);
-  n = toasts().length;
+  toast = nextToast('the Save toast');
   await menu('File', 'Save');
-  const saved = await toastAfter(n, 'the Save toast');
+  const saved = await toast;
   const before = await collect();
   await act({ do: 'shot', name: 'designer-window-saved.png' });
 
   // New clears the canvas; the last project comes back from the File menu.
-  n = toasts().length;
+  toast = nextToast('the New toast');
   await menu('File', 'New');
-  const cleared = await toastAfter(n, 'the New toast');
+  const cleared = await toast;
   const afterNew = { name: $('.project-name').textContent.trim(), rects: $$('.stage .rect').map((r) => r.getAttribute('aria-label')) };
-  n = toasts().length;
+  toast = nextToast('the Load toast');
   await menu('File', 'Load Lobby');
-  const loaded = await toastAfter(n, 'the Load toast');
+  const loaded = await toast;
   await until('the overlay picture', () => { const i = $('.stage .rect[data-kind=overlay] img.fill-img'); return i && i.complete && i.naturalWidth; });
   const after = await collect();
   await act({ do: 'shot', name: 'designer-window-reopened.png' });
 
   // The reopened design saved again, to see what the page holds (ids included).
-  n = toasts().length;
+  toast = nextToast('the second Save toast');
   await menu('File', 'Save');
-  const resaved = await toastAfter(n, 'the second Save toast');
-  return { moves, before, after, afterNew, toasts: { savedAs, saved, cleared, loaded, resaved } };
+  const resaved = await toast;
+
+  // And once more through Load and its dialog.
+  toast = nextToast('the second New toast');
+  await menu('File', 'New');
+  await toast;
+  toast = nextToast('the toast of Load');
+  const opening = act({ do: 'dialog', path: 'PROJECT' });
+  await menu('File', 'Load');
+  await opening;
+  const opened = await toast;
+  const rectsOpened = Object.fromEntries($$('.stage .rect').map((r) => [r.getAttribute('aria-label'), box(r)]));
+  return { moves, before, after, afterNew, rectsOpened, toasts: { savedAs, saved, cleared, loaded, resaved, opened } };
 });
 """
 
@@ -201,7 +211,8 @@ class DesignerWindowTest(unittest.TestCase):
 
         self.assertEqual(seen["toasts"], {"savedAs": f"Saved {project}", "saved": f"Saved {project}",
                                           "cleared": "Cleared canvas", "loaded": "Loaded Lobby",
-                                          "resaved": f"Saved {project}"})
+                                          "resaved": f"Saved {project}", "opened": "Loaded Lobby"})
+        self.assertEqual(seen["rectsOpened"], seen["before"]["rects"])
         self.assertEqual(seen["afterNew"]["rects"], ["Overlay"])
 
         # What the window showed before and after: rectangles and every inspector.
@@ -227,6 +238,8 @@ class DesignerWindowTest(unittest.TestCase):
         for c in saves[1:]:
             self.assertEqual(json.loads(c["args"])["path"], project)
             self.assertEqual(json.loads(c["reply"]), {"ok": None})
+        opened = [json.loads(c["reply"])["ok"]["path"] for c in calls if c["cmd"] in ("load_project", "load_project_from")]
+        self.assertEqual(opened, [project, project])
         first = json.loads(saves[1]["args"])["design"]
         again = json.loads(saves[2]["args"])["design"]
         picked = [c for c in calls if c["cmd"] == "pick_overlay_image"]

@@ -73,6 +73,19 @@ const click = async (el) => {
   await sleep(120);
 };
 const toasts = () => $$('.toast').map((e) => e.textContent.trim());
+// The text of the next toast to come up; ask before the step that shows it.
+const nextToast = (what, ms = 20000) => new Promise((resolve, reject) => {
+  const seen = new Set($$('.toast'));
+  const timer = setTimeout(() => { watch.disconnect(); reject(new Error('timed out waiting for ' + what)); }, ms);
+  const watch = new MutationObserver(() => {
+    const fresh = $$('.toast').find((e) => !seen.has(e));
+    if (!fresh) return;
+    clearTimeout(timer);
+    watch.disconnect();
+    resolve(fresh.textContent.trim());
+  });
+  watch.observe(document.body, { childList: true, subtree: true });
+});
 // The inspector's open section and its fields by caption.
 const section = () => $('.inspector-panel .section');
 const caption = (el) => ([...el.childNodes].find((n) => n.nodeType === 3 && n.textContent.trim()) || { textContent: '' })
