@@ -38,7 +38,7 @@ const items = (n, tag = '') => Array.from({ length: n }, (_, i) => ({ title: `${
 const flush = () => Promise.resolve().then(() => Promise.resolve());
 
 describe('feed preview', () => {
-  it('rotates at the interval and refetches when it reaches the last item', async () => {
+  it('rotates at the interval, refetches at the last item and shows it for its full interval', async () => {
     vi.useFakeTimers();
     const { calls, fetchFeed } = deferredFeed();
     const feed = new RssFeed(fetchFeed);
@@ -56,6 +56,9 @@ describe('feed preview', () => {
     expect(calls).toHaveLength(2);
     calls[1].resolve({ sourceName: 'F', sourceLogo: '', items: items(2, 'n') });
     await flush();
+    // the last item keeps its full interval; the new list starts after it
+    expect(feed.item.title).toBe('3');
+    vi.advanceTimersByTime(8000);
     expect(feed.item.title).toBe('n1');
     vi.advanceTimersByTime(7999);
     expect(feed.item.title).toBe('n1');

@@ -14,6 +14,8 @@ export class RssFeed {
   #timer = null;
   #fetchFeed;
   #ended = false;
+  // Items of a lap's refetch, shown when the last item's interval is over.
+  #pending = null;
 
   constructor(fetchFeed) {
     this.#fetchFeed = fetchFeed;
@@ -25,6 +27,7 @@ export class RssFeed {
 
   setUrl(url) {
     this.#generation += 1;
+    this.#pending = null;
     this.#url = url;
     this.items = [];
     this.index = 0;
@@ -42,7 +45,7 @@ export class RssFeed {
     this.#restartTimer();
   }
 
-  async fetch(generation = this.#generation) {
+  async fetch(generation = this.#generation, lap = false) {
     if (this.#fetching || this.#ended) return;
     this.#fetching = true;
     const url = this.#url;
@@ -50,7 +53,10 @@ export class RssFeed {
       const answer = await this.#fetchFeed(url);
       if (generation !== this.#generation || this.#ended) return;
       const items = Array.isArray(answer?.items) ? answer.items : [];
-      if (items.length > 0) {
+      if (items.length > 0 && lap && this.items.length > 1) {
+        this.#pending = answer;
+      } else if (items.length > 0) {
+        this.#pending = null;
         this.items = items;
         this.index = 0;
         this.sourceName = answer.sourceName ?? '';
@@ -75,8 +81,18 @@ export class RssFeed {
     // Browsers run a longer delay at once; keep it within what a timer accepts.
     const ms = Math.min(Math.max(1, this.#interval) * 1000, 2147483647);
     this.#timer = setInterval(() => {
+      if (this.#pending) {
+        const answer = this.#pending;
+        this.#pending = null;
+        this.items = answer.items;
+        this.index = 0;
+        this.sourceName = answer.sourceName ?? '';
+        this.sourceLogo = answer.sourceLogo ?? '';
+        this.#restartTimer();
+        return;
+      }
       this.index = (this.index + 1) % this.items.length;
-      if (this.index === this.items.length - 1) this.fetch(generation);
+      if (this.index === this.items.length - 1) this.fetch(generation, true);
     }, ms);
   }
 
