@@ -1,16 +1,8 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, installFakeBackend, screenshot, calls } from './support.js';
+import { installFakeBackend, screenshot, calls, useBrowser } from './support.js';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser();
 
 const answers = {
   load_settings: {},
@@ -20,9 +12,9 @@ const answers = {
 };
 
 async function open(viewport = { width: 1280, height: 800 }, extra = {}) {
-  const page = await browser.newPage({ viewport });
+  const page = await env.browser.newPage({ viewport });
   await installFakeBackend(page, { ...answers, ...extra });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('#designer-toolbar');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   return page;

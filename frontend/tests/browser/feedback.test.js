@@ -1,21 +1,13 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, launch, installFakeBackend, screenshot, calls } from './support.js';
+import { harness, installFakeBackend, screenshot, calls, useBrowser } from './support.js';
 
-let server, browser;
-before(async () => {
-  server = await harness();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser(harness);
 
 async function openForm(answers = {}) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const page = await env.browser.newPage({ viewport: { width: 1280, height: 800 } });
   await installFakeBackend(page, { load_settings: {}, ...answers });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('#designer-toolbar');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   await page.evaluate(() => window.__page.DrawerFlags.feedback.show());

@@ -1,19 +1,11 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, installFakeBackend, screenshot, harness } from './support.js';
+import { installFakeBackend, screenshot, harness, useBrowser } from './support.js';
 import en from '../../src/lib/i18n/locale/en.js';
 import de from '../../src/lib/i18n/locale/de.js';
 import nl from '../../src/lib/i18n/locale/nl.js';
 
-let server, browser;
-before(async () => {
-  server = await harness();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser(harness);
 
 const flat = (table) =>
   Object.entries(table).flatMap(([s, keys]) => Object.entries(keys).map(([k, text]) => [`${s}.${k}`, text]));
@@ -54,10 +46,10 @@ async function switchAndCompare(page, code, table) {
 }
 
 test('a language switch changes every visible text and lang', async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await context.newPage();
   await installFakeBackend(page, { load_settings: { delayMs: 1500, ok: {} } });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('.splash .tagline');
   assert.equal(await page.textContent('.splash .tagline'), en.splash.tagline);
   const onSplash = await switchAndCompare(page, 'de', de);
@@ -75,7 +67,7 @@ test('a language switch changes every visible text and lang', async () => {
 });
 
 test('stored German shows during the splash; the settings\' French takes over at their step', async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await context.newPage();
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('seeded')) {
@@ -84,7 +76,7 @@ test('stored German shows during the splash; the settings\' French takes over at
     }
   });
   await installFakeBackend(page, { load_settings: { delayMs: 600, ok: { language: 'fr' } } });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('.splash .tagline');
   assert.equal(await page.textContent('.splash .tagline'), de.splash.tagline);
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');

@@ -1,22 +1,14 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, launch, installFakeBackend, screenshot } from './support.js';
+import { harness, installFakeBackend, screenshot, useBrowser } from './support.js';
 import { EULA } from '../../src/lib/dialogs/content/eula.js';
 
-let server, browser;
-before(async () => {
-  server = await harness();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser(harness);
 
 async function open() {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const page = await env.browser.newPage({ viewport: { width: 1280, height: 900 } });
   await installFakeBackend(page, { load_settings: {}, app_version: '35.0907', machine_serial: 'SIGN0123456789abcdef01234567' });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('#designer-toolbar');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   return page;
@@ -168,10 +160,10 @@ test('the agreement drawer shows the text of the interface language', async () =
 });
 
 test('opened on its own, the manual keeps its navigation in place and hides it in a narrow window', async () => {
-  const page = await browser.newPage({ viewport: { width: 1100, height: 700 } });
+  const page = await env.browser.newPage({ viewport: { width: 1100, height: 700 } });
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));
-  await page.goto(server.url + '/manual/user_manual_nl.html');
+  await page.goto(env.server.url + '/manual/user_manual_nl.html');
   const nav = page.locator('nav.sidebar');
   assert.equal(await nav.evaluate((el) => getComputedStyle(el).width), '250px');
   assert.ok((await page.evaluate(() => getComputedStyle(document.querySelector('main')).maxWidth)) === '880px');
@@ -185,6 +177,6 @@ test('opened on its own, the manual keeps its navigation in place and hides it i
   assert.equal(await nav.isVisible(), false);
   await page.setViewportSize({ width: 800, height: 700 });
   assert.equal(await nav.isVisible(), true);
-  assert.deepEqual(requests, [server.url + '/manual/user_manual_nl.html'], 'the page loads nothing else');
+  assert.deepEqual(requests, [env.server.url + '/manual/user_manual_nl.html'], 'the page loads nothing else');
   await page.close();
 });

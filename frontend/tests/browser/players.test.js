@@ -1,16 +1,8 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, installFakeBackend, screenshot, calls } from './support.js';
+import { installFakeBackend, screenshot, calls, useBrowser } from './support.js';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser();
 
 const stored = (over) => ({
   name: '', ip: '', https: false, dwsUsername: 'admin', dwsPassword: '', model: '', uniqueId: '', bootVersion: '', osVersion: '', ...over,
@@ -24,9 +16,9 @@ const answers = {
 };
 
 async function open(settings, viewport = { width: 1280, height: 860 }) {
-  const page = await browser.newPage({ viewport });
+  const page = await env.browser.newPage({ viewport });
   await installFakeBackend(page, { ...answers, load_settings: settings });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('#designer-toolbar');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   // Uploads wait until the test answers them: window.__answerUpload(id, { ok } | { err }).

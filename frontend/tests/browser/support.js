@@ -4,6 +4,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -90,4 +91,19 @@ export function calls(page) {
 export async function harness() {
   const { buildHarness } = await import('./harness/build.js');
   return serve(await buildHarness());
+}
+
+// One server and one browser for a test file, started before its tests and closed after
+// them: `const env = useBrowser(harness)`, then env.server.url and env.browser.newPage().
+export function useBrowser(start = () => serve()) {
+  const env = { server: null, browser: null };
+  before(async () => {
+    env.server = await start();
+    env.browser = await launch();
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.close();
+  });
+  return env;
 }

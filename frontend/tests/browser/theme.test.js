@@ -1,17 +1,9 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, installFakeBackend, screenshot, calls, harness } from './support.js';
+import { installFakeBackend, screenshot, calls, harness, useBrowser } from './support.js';
 import { ThemeAccents, SurfaceRamps, parseOklch } from '../../src/lib/theme/themes.js';
 
-let server, browser;
-before(async () => {
-  server = await harness();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser(harness);
 
 // The resolved accent and the body's background, as OKLCH numbers.
 function looks(page) {
@@ -32,14 +24,14 @@ function near(a, b, msg) {
 async function open(context, answers) {
   const page = await context.newPage();
   await installFakeBackend(page, answers);
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('.shell');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   return page;
 }
 
 test('a theme switch recomputes accent and background at once, saves once 400 ms later, survives a reload', async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await open(context, { load_settings: { keep: 'me' } });
   const before = await looks(page);
   near(before.accent, parseOklch(ThemeAccents.illetes), 'default accent');
@@ -74,7 +66,7 @@ test('a theme switch recomputes accent and background at once, saves once 400 ms
   await context.close();
 
   // fresh profile: the saved settings alone bring it back and rewrite local storage
-  const fresh = await browser.newContext();
+  const fresh = await env.browser.newContext();
   const again = await open(fresh, { load_settings: saves[0].args.settings });
   near((await looks(again)).bg, SurfaceRamps.formentor[0], 'from the saved settings');
   assert.deepEqual(await again.evaluate(() => [localStorage.getItem('lsg.theme'), localStorage.getItem('lsg.mode')]),
@@ -83,7 +75,7 @@ test('a theme switch recomputes accent and background at once, saves once 400 ms
 });
 
 test('toggling the mode changes surfaces but never the accent', async () => {
-  const context = await browser.newContext();
+  const context = await env.browser.newContext();
   const page = await open(context, { load_settings: { theme: 'cabrera' } });
   const dark = await looks(page);
   await page.evaluate(() => window.__page.toggleMode());

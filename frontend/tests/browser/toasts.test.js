@@ -1,21 +1,13 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, installFakeBackend, screenshot, harness } from './support.js';
+import { installFakeBackend, screenshot, harness, useBrowser } from './support.js';
 
-let server, browser;
-before(async () => {
-  server = await harness();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser(harness);
 
 async function open() {
-  const page = await browser.newPage();
+  const page = await env.browser.newPage();
   await installFakeBackend(page, { load_settings: {} });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('.shell');
   // Records, per toast text, when it appeared and when its element left the page.
   await page.evaluate(() => {

@@ -1,16 +1,8 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, launch, installFakeBackend, screenshot, calls } from './support.js';
+import { harness, installFakeBackend, screenshot, calls, useBrowser } from './support.js';
 
-let server, browser;
-before(async () => {
-  server = await harness();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowser(harness);
 
 const upToDate = { available: false, current: '35.0907', latest: '35.0907', url: 'https://updates.invalid/setup.exe', sha256: '' };
 const offered = { available: true, current: '35.0907', latest: '35.1001', url: 'https://updates.invalid/setup-35.1001.exe', sha256: 'c0ffee' };
@@ -24,11 +16,11 @@ const base = {
 };
 
 async function open(extra = {}, viewport = { width: 1280, height: 800 }) {
-  const page = await browser.newPage({ viewport });
+  const page = await env.browser.newPage({ viewport });
   const warnings = [];
   page.on('console', (m) => m.type() === 'warning' && warnings.push(m.text()));
   await installFakeBackend(page, { ...base, ...extra });
-  await page.goto(server.url + '/index.html');
+  await page.goto(env.server.url + '/index.html');
   await page.waitForSelector('#hd-topbar');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   return { page, warnings };
