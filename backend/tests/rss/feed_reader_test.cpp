@@ -267,7 +267,9 @@ TEST(FeedReader, FetchFailuresKeepTheirFraming) {
         {"ftp://127.0.0.1/feed", "URL scheme is not http or https", ""},
     };
     for (const auto& c : cases) {
-        auto r = fetch_feed_preview(c.url, 500ms);
+        // Only the slow reply is meant to run out of time; a 10 MiB body under a sanitizer on a
+        // busy machine needs longer than that.
+        auto r = fetch_feed_preview(c.url, c.url.ends_with("/slow") ? 500ms : 20000ms);
         ASSERT_FALSE(r.ok()) << c.url;
         EXPECT_EQ(r.error().rfind(c.prefix, 0), 0u) << c.url << ": " << r.error();
         EXPECT_NE(r.error().find(c.part), std::string::npos) << c.url << ": " << r.error();
