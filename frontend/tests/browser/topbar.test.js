@@ -152,10 +152,12 @@ test('top bar: theme, mode and language menus, the main menu opens its drawers, 
   assert.equal(await language.getAttribute('aria-label'), 'Sprache');
   assert.equal(await page.textContent('.bottombar .left'), 'Nach Updates suchen');
   await page.waitForTimeout(600);
+  // Changes less than 400 ms apart share one save; on a slow machine the clicks above can be
+  // further apart than that, so only the last save is sure to hold all three.
   const saves = (await calls(page)).filter((c) => c.cmd === 'save_settings');
-  assert.equal(saves.length, 1);
+  assert.ok(saves.length >= 1 && saves.length <= 3, `${saves.length} saves`);
   assert.deepEqual(
-    (({ theme, mode, language }) => ({ theme, mode, language }))(saves[0].args.settings),
+    (({ theme, mode, language }) => ({ theme, mode, language }))(saves.at(-1).args.settings),
     { theme: 'deia', mode: 'light', language: 'de' },
   );
   await screenshot(page, 'topbar-light-german');
