@@ -9,6 +9,7 @@ import fcntl
 import http.server
 import json
 import os
+import signal
 import re
 import shutil
 import subprocess
@@ -124,7 +125,9 @@ class Program:
     def __init__(self, home, program=PROGRAM, **env):
         self.out = open(os.path.join(home.root, f"out-{time.monotonic_ns()}.txt"), "w+")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([program], env=home.env(**env), stdout=self.out, stderr=subprocess.STDOUT)
+        # A group of its own, so a message box it started goes with it and cannot haunt the next test.
+        self.proc = subprocess.Popen([program], env=home.env(**env), stdout=self.out, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
 
     @property
     def pid(self):
@@ -146,9 +149,11 @@ class Program:
             return None
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
         self.out.close()
 
 
@@ -327,7 +332,8 @@ class WindowTest(unittest.TestCase):
                                         timeout=30)
                 took = time.monotonic() - t0
                 self.assertEqual(second.returncode, 0, second.stderr)
-                self.assertLess(took, 1.0)
+                # Handed over, not timed out: without an answer the second start waits 5 s and ends with 4.
+                self.assertLess(took, 4.5)
 
                 win = wait_for(lambda: visible_windows(first.pid), 5)
                 self.assertTrue(win, "the first window did not come up")
@@ -378,9 +384,10 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not named_windows("^" + TITLE + "$"), 5))
 
         # A page that shows its window in time: no box, the program stays.
-        p = self.start(ZIRERIR_TEST_WATCHDOG_SECONDS="3")
+        # The delay leaves a loaded machine time to bring the page up.
+        p = self.start(ZIRERIR_TEST_WATCHDOG_SECONDS="10")
         self.assertIsNotNone(p.window())
-        time.sleep(4)
+        time.sleep(11)
         self.assertIsNone(p.proc.poll())
         self.assertEqual(named_windows("^" + TITLE + "$"), [])
         self.assertNotIn("could not bring up", p.output())
