@@ -152,3 +152,89 @@ test('HLS and MP4 play, rtsp shows the placeholder, and the stream players load 
   assert.ok(!rtsp.requested.some((u) => /\/assets\/(hls|mpegts)-/.test(u)));
   await rtsp.page.close();
 });
+
+// Marks the preview elements on the page so a re-created one is told from the one that stayed,
+// and counts the video's restarts.
+async function markPreviews(page) {
+  await page.evaluate(() => {
+    window.__marks = { frames: [...document.querySelectorAll('iframe')], video: document.querySelector('video'),
+      title: document.querySelector('.rss .title'), loads: 0, loading: 0 };
+    window.__marks.video.addEventListener('emptied', () => (window.__marks.loads += 1));
+    new MutationObserver(() => {
+      if (document.body.textContent.includes('Loading feed…')) window.__marks.loading += 1;
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+}
+
+async function previewState(page) {
+  return page.evaluate(() => ({
+    framesKept: window.__marks.frames.every((f) => f.isConnected),
+    frames: document.querySelectorAll('iframe').length,
+    videoKept: window.__marks.video.isConnected && window.__marks.video === document.querySelector('video'),
+    videoResets: window.__marks.loads,
+    titleKept: window.__marks.title.isConnected,
+    loadingShown: window.__marks.loading,
+    checks: window.__calls.filter((c) => c.cmd === 'check_frame_embeddable').length,
+    fetches: window.__calls.filter((c) => c.cmd === 'preview_rss_feed').length,
+  }));
+}
+
+async function drag(page, locator, dx, dy, where = { x: 12, y: 40 }) {
+  const b = await locator.boundingBox();
+  await page.mouse.move(b.x + where.x, b.y + where.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x + where.x + dx, b.y + where.y + dy, { steps: 6 });
+  await page.mouse.up();
+}
+
+test('previews keep running while rectangles move and resize; an interval change restarts the timer only; a URL change resets', async () => {
+  const feed = { sourceName: 'Local', sourceLogo: '', items: [1, 2, 3].map((n) => ({ title: `Item ${n}`, lead: '', image: '' })) };
+  const { page, requested } = await openWith(project({
+    layoutMode: 'background',
+    background: { kind: 'html', color: '#000000', imagePath: '', mode: 3, htmlUrl: fx('page.html?bg') },
+    widgets: [
+      widget({ id: 'w-html', url: fx('page.html?w'), x: 0, y: 0, width: 600, height: 300 }),
+      widget({ id: 'w-rss', kind: 'rss', url: fx('feed.xml'), x: 0, y: 600, width: 600, height: 400, intervalSeconds: 60 }),
+      widget({ id: 'w-idle', previewContent: false, x: 1300, y: 700, width: 500, height: 300 }),
+    ],
+    videos: [video({ sourceUrl: fx('media/clip.mp4'), x: 700, y: 0, width: 500, height: 280 })],
+  }), { check_frame_embeddable: { blocked: false, reason: '' }, preview_rss_feed: feed, load_max_video_player: 3 });
+  await page.getByText('Item 1').waitFor();
+  await page.waitForFunction(() => document.querySelectorAll('iframe').length === 2 && document.querySelector('video').currentTime > 0.2,
+    null, { timeout: 15000 });
+  await markPreviews(page);
+  const framed = () => requested.filter((u) => u.includes('/fx/page.html')).length;
+  const framedBefore = framed();
+  assert.equal(framedBefore, 2);
+  const steady = { framesKept: true, frames: 2, videoKept: true, videoResets: 0, titleKept: true, loadingShown: 0, checks: 2, fetches: 1 };
+  assert.deepEqual(await previewState(page), steady);
+
+  const rect = (name) => page.getByRole('button', { name, exact: true });
+  await drag(page, rect('html2'), 40, -30);
+  assert.deepEqual(await previewState(page), steady, 'an unrelated widget dragged');
+  await drag(page, rect('rss1'), 60, -20);
+  await drag(page, rect('html1'), 30, 30);
+  await drag(page, rect('video1'), -20, 40);
+  const se = await rect('rss1').locator('[data-handle="se"]').boundingBox();
+  await drag(page, page.locator('body'), 50, 30, { x: se.x + se.width / 2, y: se.y + se.height / 2 });
+  await page.waitForTimeout(300);
+  assert.deepEqual(await previewState(page), steady, 'the previews\' own rectangles moved and resized');
+  assert.equal(framed(), framedBefore, 'no framed page loaded again');
+
+  // The RSS widget is selected since its resize; a shorter interval rotates soon, without a fetch.
+  const interval = page.getByLabel('Interval (seconds)');
+  await interval.fill('3');
+  await interval.press('Enter');
+  await page.getByText('Item 2').waitFor({ timeout: 6000 });
+  assert.deepEqual(await previewState(page), steady, 'an interval change only restarts the timer');
+
+  const feedUrl = page.getByLabel('Feed URL');
+  await feedUrl.fill(fx('other.xml'));
+  await feedUrl.press('Enter');
+  await page.getByText('Item 1').waitFor();
+  const after = await previewState(page);
+  assert.equal(after.fetches, 2);
+  assert.ok(after.loadingShown > 0, 'a new feed URL shows "Loading feed…" again');
+  assert.deepEqual((await calls(page)).filter((c) => c.cmd === 'preview_rss_feed').at(-1).args, { feedUrl: fx('other.xml') });
+  await page.close();
+});
