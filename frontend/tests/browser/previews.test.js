@@ -238,3 +238,30 @@ test('previews keep running while rectangles move and resize; an interval change
   assert.deepEqual((await calls(page)).filter((c) => c.cmd === 'preview_rss_feed').at(-1).args, { feedUrl: fx('other.xml') });
   await page.close();
 });
+
+test('a "background" picture covers the whole RSS widget on black, with the text at its foot', async () => {
+  const picture = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><rect width="40" height="30" fill="#2563eb"/></svg>');
+  const feed = { sourceName: 'Local', sourceLogo: '', items: [{ title: 'Pictured', lead: 'Lead', image: picture }] };
+  const { page } = await openWith(project({
+    widgets: [widget({ kind: 'rss', url: fx('feed.xml'), pictureLocation: 'background', x: 100, y: 100, width: 960, height: 540 })],
+  }), { preview_rss_feed: feed });
+  await page.waitForFunction(() => document.querySelector('.rss img.pic')?.complete);
+  const layout = await page.evaluate(() => {
+    const box = document.querySelector('.rss');
+    const pic = box.querySelector('img.pic');
+    const text = box.querySelector('.text');
+    // Laid out in design pixels inside the scaled stage.
+    const rel = (el) => ({ left: el.offsetLeft, top: el.offsetTop, width: el.offsetWidth, height: el.offsetHeight });
+    return { box: rel(box), pic: rel(pic), text: rel(text), fit: getComputedStyle(pic).objectFit,
+      background: getComputedStyle(box).backgroundColor,
+      radius: getComputedStyle(pic).borderTopLeftRadius };
+  });
+  // The preview fills the rectangle inside its border.
+  assert.ok(layout.box.width > 940 && layout.box.height > 520, JSON.stringify(layout.box));
+  assert.deepEqual(layout.pic, { left: 0, top: 0, width: layout.box.width, height: layout.box.height });
+  assert.deepEqual([layout.fit, layout.background, layout.radius], ['cover', 'rgb(0, 0, 0)', '0px']);
+  assert.equal(layout.text.top + layout.text.height, layout.box.height, 'the text box sits at the foot');
+  assert.equal(layout.text.width, layout.box.width);
+  await screenshot(page, 'previews-rss-background');
+  await page.close();
+});
