@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { serve, distDir, launch, installFakeBackend, screenshot, calls } from './support.js';
 
 let server, browser, media;
+let liveTries = 0;
 const fx = (name) => `${server.url}/fx/${name}`;
 
 before(async () => {
@@ -24,6 +25,11 @@ before(async () => {
     }
     if (url.pathname === '/fx/deny.html') {
       res.writeHead(200, { 'content-type': 'text/html', 'x-frame-options': 'DENY' }).end('<p>no</p>');
+      return true;
+    }
+    if (url.pathname === '/fx/live') {
+      liveTries += 1;
+      res.writeHead(404).end();
       return true;
     }
     if (url.pathname.startsWith('/fx/media/')) {
@@ -263,5 +269,24 @@ test('a "background" picture covers the whole RSS widget on black, with the text
   assert.equal(layout.text.top + layout.text.height, layout.box.height, 'the text box sits at the foot');
   assert.equal(layout.text.width, layout.box.width);
   await screenshot(page, 'previews-rss-background');
+  await page.close();
+});
+
+test('a failing MPEG-TS source is retried every 2 s without writing to the console', async () => {
+  const { page } = await openWith(project({ videos: [video({ sourceUrl: fx('live') })] }), {
+    check_update: { available: false, current: '35.0907', latest: '', url: '', sha256: '' },
+  });
+  const written = [];
+  // The browser's own line about the failed request is no script's and cannot be silenced.
+  page.on('console', (m) => !m.text().startsWith('Failed to load resource') && written.push(`${m.type()}: ${m.text()}`));
+  const from = liveTries;
+  await page.waitForFunction(() => document.querySelector('video'));
+  const t0 = Date.now();
+  while (liveTries - from < 4) {
+    assert.ok(Date.now() - t0 < 30000, `only ${liveTries - from} tries in 30 s`);
+    await page.waitForTimeout(200);
+  }
+  assert.ok(Date.now() - t0 > 4000, 'tries wait 2 s apart');
+  assert.deepEqual(written, []);
   await page.close();
 });
