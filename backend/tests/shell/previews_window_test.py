@@ -118,12 +118,13 @@ run(async () => {
   await until('the background URL field', () => field('URL'));
   commit(input('URL'), FIXTURE + '/backdrop.html');
   await until('the background frame', () => $('.bg-layer iframe'));
-  const pick = (label) => {
+  const pick = async (label) => {
     const picker = $('.target-picker');
     picker.value = $$('option', picker).find((o) => o.textContent.trim().endsWith('— ' + label)).value;
     picker.dispatchEvent(new Event('change', { bubbles: true }));
+    await until('the fields of ' + label, () => field('Interval (seconds)'));
   };
-  pick('rss1');
+  await pick('rss1');
   commit(input('Interval (seconds)'), 60);
   await sleep(1500);
   const served = async () => {
@@ -145,7 +146,7 @@ run(async () => {
   await dragBy(centre(rectOf('html1')), 30, 20);
   await dragBy(centre(rectOf('video1')), -30, 20);
   await dragBy(centre($('[data-handle="se"]', rectOf('rss1'))), 30, 20);
-  pick('rss1');
+  await pick('rss1');
   commit(input('Interval (seconds)'), 45);
   await sleep(1500);
   watch.disconnect();
@@ -165,6 +166,8 @@ run(async () => {
 
 
 class PreviewsWindowTest(unittest.TestCase):
+    maxDiff = None
+
     def setUp(self):
         self.home = Home()
         self.addCleanup(self.home.cleanup)
@@ -234,6 +237,12 @@ class PreviewsWindowTest(unittest.TestCase):
         self.addCleanup(program.stop)
         out = driver.finish(90)
 
+        # Moving and resizing rectangles and a new interval neither reloaded a framed page,
+        # nor fetched the feed, nor started the stream over.
+        self.assertEqual(out["edits"], {
+            "moved": True, "framesKept": True, "frames": 2, "videoKept": True, "videoResets": 0, "loadingShown": 0,
+            "requested": {"/board.html": 0, "/backdrop.html": 0, "/feed.xml": 0, "/media/index.m3u8": 0}})
+
         # The page in its sandboxed frame, showing its own text; it could neither take over
         # the window nor open another.
         self.assertEqual(out["frame"]["src"], self.base + "/board.html")
@@ -258,12 +267,6 @@ class PreviewsWindowTest(unittest.TestCase):
         self.assertEqual(out["feed"]["second"], "Fish market opens")
         self.assertEqual(out["feed"]["lap"], "Ferry leaves at noon")
         self.assertGreaterEqual(self.seen.count("/feed.xml"), 2, self.seen)
-
-        # Moving and resizing rectangles and a new interval neither reloaded a framed page,
-        # nor fetched the feed, nor started the stream over.
-        self.assertEqual(out["edits"], {
-            "moved": True, "framesKept": True, "frames": 2, "videoKept": True, "videoResets": 0, "loadingShown": 0,
-            "requested": {"/board.html": 0, "/backdrop.html": 0, "/feed.xml": 0, "/media/index.m3u8": 0}})
 
         # The stream plays: frames decoded at its size, its time running on.
         video = out["video"]
