@@ -39,7 +39,13 @@ run(async () => {
   await act({ do: 'player_stored' });
   // The notice of the save stands clear of the drawer: a real click reaches "+ Add Player".
   const saved = toasts();
-  await click(button(players, '+ Add Player'));
+  await sleep(400);  // slid in
+  // The button's right end, where a toast in the window's corner would sit.
+  const add = button(players, '+ Add Player').getBoundingClientRect();
+  const spot = [Math.round(add.right - 40), Math.round(add.top + add.height / 2)];
+  const hit = document.elementFromPoint(...spot);
+  if (!hit || !hit.closest('.add-btn')) throw new Error('a click on "+ Add Player" would land on ' + (hit ? hit.outerHTML.slice(0, 60) : 'nothing'));
+  await act({ do: 'click', at: spot });
   const cards = await until('a second card', () => $$('.player-row', players).length === 2 && 2);
   $$('.player-row', players)[1].querySelectorAll('button').forEach((b) => b.textContent.trim() === 'Delete' && b.click());
   await until('the new card to go', () => $$('.player-row', players).length === 1);
@@ -75,6 +81,7 @@ run(async () => {
   await act({ do: 'keys', items: [{ key: 'Return' }] });
   await until('the prompt to close', () => !$('.link-prompt', drawer));
   await type(' See');
+  await until('the typed text', () => editor.textContent.endsWith('See'));
   const html = editor.innerHTML;
 
   await click(button(drawer, 'Send'));
