@@ -37,6 +37,18 @@ run(async () => {
   fill(password, 'PLAYER_PASSWORD');
   button(card, 'Save').click();
   await act({ do: 'player_stored' });
+  // The notice of the save stands clear of the drawer: a real click reaches "+ Add Player".
+  const saved = toasts();
+  await sleep(400);  // slid in
+  // The button's right end, where a toast in the window's corner would sit.
+  const add = button(players, '+ Add Player').getBoundingClientRect();
+  const spot = [Math.round(add.right - 40), Math.round(add.top + add.height / 2)];
+  const hit = document.elementFromPoint(...spot);
+  if (!hit || !hit.closest('.add-btn')) throw new Error('a click on "+ Add Player" would land on ' + (hit ? hit.outerHTML.slice(0, 60) : 'nothing'));
+  await act({ do: 'click', at: spot });
+  const cards = await until('a second card', () => $$('.player-row', players).length === 2 && 2);
+  $$('.player-row', players)[1].querySelectorAll('button').forEach((b) => b.textContent.trim() === 'Delete' && b.click());
+  await until('the new card to go', () => $$('.player-row', players).length === 1);
   $('.close-btn', players).click();
   await until('the drawer to close', () => !$('.drawer'));
 
@@ -61,17 +73,24 @@ run(async () => {
   await type('preview');
   await click(bold);
   await type(' bigger.');
+  // The link's address is asked in the page itself; the caret then sits after the link.
+  await click($$('.toolbar button', drawer).find((b) => b.title === 'Insert link'));
+  const prompt = await until('the URL prompt', () => $('.link-prompt', drawer));
+  const asked = { caption: prompt.textContent.trim(), value: $('input', prompt).value };
+  await type('docs.harbour.test');
+  await act({ do: 'keys', items: [{ key: 'Return' }] });
+  await until('the prompt to close', () => !$('.link-prompt', drawer));
+  await type(' See');
+  await until('the typed text', () => editor.textContent.endsWith('See'));
   const html = editor.innerHTML;
 
-  // The toasts sit over the form's corner until they leave.
-  await until('the toasts to leave', () => toasts().length === 0, 15000);
   await click(button(drawer, 'Send'));
   const status = await until('the status line', () => {
     const s = $('.status', drawer);
     return s && !$('.spinner', drawer) && s.textContent.trim();
   }, 30000);
   await act({ do: 'shot', name: 'feedback-window-sent.png' });
-  return { html, status, cls: $('.status', drawer).className };
+  return { html, status, cls: $('.status', drawer).className, saved, cards, asked };
 });
 """
 
@@ -125,6 +144,11 @@ class FeedbackWindowTest(unittest.TestCase):
         self.assertEqual(shown["status"], "Thanks — your feedback was sent.", shown)
         self.assertIn("ok", shown["cls"].split())
         self.assertIn("<b>preview</b>", shown["html"])
+        self.assertEqual(shown["saved"], ["Saved Foyer"])
+        self.assertEqual(shown["cards"], 2)
+        self.assertEqual(shown["asked"], {"caption": "URL:", "value": "https://"})
+        self.assertTrue(shown["html"].replace("&nbsp;", " ").endswith(
+            ' bigger.<a href="https://docs.harbour.test">https://docs.harbour.test</a> See'), shown["html"])
 
         line = fake.stdout.readline()
         self.assertTrue(line.startswith("session "), line)
@@ -143,7 +167,8 @@ class FeedbackWindowTest(unittest.TestCase):
         html_parts = [p for p in message.walk() if p.get_content_type() == "text/html"]
         self.assertEqual(len(html_parts), 1)
         body = html_parts[0].get_content()
-        self.assertIn("Please make the <b>preview</b> bigger.", body.replace("&nbsp;", " "))
+        self.assertIn('Please make the <b>preview</b> bigger.<a href="https://docs.harbour.test">https://docs.harbour.test</a> See',
+                      body.replace("&nbsp;", " "))
 
         attachments = {p.get_filename(): p.get_content() for p in message.walk() if p.get_filename()}
         self.assertIn("settings.json", attachments)

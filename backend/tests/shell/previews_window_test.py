@@ -110,6 +110,53 @@ run(async () => {
   } catch (e) {
     out.video = { ...state(), failed: String(e) };
   }
+
+  // Edits of the design leave the previews running: real drags of an unrelated rectangle and
+  // of the previews' own, and a new interval. Only a new address starts a preview over.
+  await menu('Add', 'Background');
+  button(section(), 'HTML').click();
+  await until('the background URL field', () => field('URL'));
+  commit(input('URL'), FIXTURE + '/backdrop.html');
+  await until('the background frame', () => $('.bg-layer iframe'));
+  const pick = async (label) => {
+    const picker = $('.target-picker');
+    picker.value = $$('option', picker).find((o) => o.textContent.trim().endsWith('— ' + label)).value;
+    picker.dispatchEvent(new Event('change', { bubbles: true }));
+    await until('the fields of ' + label, () => field('Interval (seconds)'));
+  };
+  await pick('rss1');
+  commit(input('Interval (seconds)'), 60);
+  await sleep(1500);
+  const served = async () => {
+    const seen = (await act({ do: 'seen' })).seen;
+    return Object.fromEntries(['/board.html', '/backdrop.html', '/feed.xml', '/media/index.m3u8']
+      .map((p) => [p, seen.filter((s) => s === p).length]));
+  };
+  const mark = { frames: $$('iframe'), video, resets: 0, loading: 0, before: await served() };
+  video.addEventListener('emptied', () => (mark.resets += 1));
+  const watch = new MutationObserver(() => {
+    if ($$('.placeholder span').some((s) => s.textContent.trim() === 'Loading feed…')) mark.loading += 1;
+  });
+  watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+  const at = (label) => { const r = rectOf(label); return [r.style.left, r.style.top, r.style.width, r.style.height].join(' '); };
+  const placed = ['video2', 'rss1', 'html1', 'video1'].map(at);
+  const dragBy = async (from, dx, dy) => act({ do: 'drag', from, to: [from[0] + dx, from[1] + dy], steps: 6 });
+  await dragBy(centre(rectOf('video2')), -40, -30);
+  await dragBy(centre(rectOf('rss1')), 40, -20);
+  await dragBy(centre(rectOf('html1')), 30, 20);
+  await dragBy(centre(rectOf('video1')), -30, 20);
+  await dragBy(centre($('[data-handle="se"]', rectOf('rss1'))), 30, 20);
+  await pick('rss1');
+  commit(input('Interval (seconds)'), 45);
+  await sleep(1500);
+  watch.disconnect();
+  const after = await served();
+  out.edits = {
+    moved: ['video2', 'rss1', 'html1', 'video1'].map(at).every((p, i) => p !== placed[i]),
+    framesKept: mark.frames.every((f) => f.isConnected), frames: $$('iframe').length,
+    videoKept: $('video', rectOf('video1')) === video, videoResets: mark.resets, loadingShown: mark.loading,
+    requested: Object.fromEntries(Object.keys(after).map((p) => [p, after[p] - mark.before[p]])),
+  };
   await sleep(300);
   out.href = location.href;
   await act({ do: 'shot', name: 'previews-window.png' });
@@ -119,6 +166,8 @@ run(async () => {
 
 
 class PreviewsWindowTest(unittest.TestCase):
+    maxDiff = None
+
     def setUp(self):
         self.home = Home()
         self.addCleanup(self.home.cleanup)
@@ -159,6 +208,8 @@ class PreviewsWindowTest(unittest.TestCase):
                 name = os.path.basename(path)
                 if path == "/board.html":
                     self.send(BOARD, "text/html")
+                elif path == "/backdrop.html":
+                    self.send(b"<body style='background:#1e3a5f'></body>", "text/html")
                 elif path == "/deny.html":
                     self.send(b"<p>not here</p>", "text/html", X_Frame_Options="DENY")
                 elif path == "/feed.xml":
@@ -181,16 +232,23 @@ class PreviewsWindowTest(unittest.TestCase):
     def test_page_feed_and_stream_on_the_canvas(self):
         driver = Driver(self.home, "previews")
         self.addCleanup(driver.stop)
+        driver.actions["seen"] = lambda what: {"seen": list(self.seen)}
         program = driver.start(STEPS, env={"no_proxy": "127.0.0.1", "NO_PROXY": "127.0.0.1"}, FIXTURE_URL=self.base)
         self.addCleanup(program.stop)
         out = driver.finish(90)
+
+        # Moving and resizing rectangles and a new interval neither reloaded a framed page,
+        # nor fetched the feed, nor started the stream over.
+        self.assertEqual(out["edits"], {
+            "moved": True, "framesKept": True, "frames": 2, "videoKept": True, "videoResets": 0, "loadingShown": 0,
+            "requested": {"/board.html": 0, "/backdrop.html": 0, "/feed.xml": 0, "/media/index.m3u8": 0}})
 
         # The page in its sandboxed frame, showing its own text; it could neither take over
         # the window nor open another.
         self.assertEqual(out["frame"]["src"], self.base + "/board.html")
         self.assertNotIn("allow-top-navigation", out["frame"]["sandbox"])
         self.assertNotIn("allow-popups", out["frame"]["sandbox"])
-        frames = driver.reports.get("frame", [])
+        frames = [f for f in driver.reports.get("frame", []) if f["href"].endswith("/board.html")]
         self.assertEqual(frames, [{"href": self.base + "/board.html", "text": "Harbour board"}])
         self.assertEqual(out["href"], "zirerir://localhost/index.html")
         self.assertNotIn("/escape.html", self.seen)

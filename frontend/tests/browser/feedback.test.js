@@ -73,3 +73,47 @@ test('a failed send keeps every field and shows the message; reopening keeps fie
   assert.ok(await dialog.getByText('Send failed:', { exact: false }).isVisible());
   await page.close();
 });
+
+test('"Insert link" asks for the URL in the page; the caret sits after the new link; Escape and an empty URL insert nothing', async () => {
+  const page = await openForm();
+  const dialogs = [];
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    d.dismiss();
+  });
+  const dialog = page.getByRole('dialog', { name: 'Feedback' });
+  const editor = page.getByRole('textbox').last();
+  const insertLink = dialog.getByRole('button', { name: 'Insert link' });
+  await editor.click();
+  await page.keyboard.type('See ');
+  await insertLink.click();
+  const url = dialog.getByLabel('URL:');
+  await url.waitFor();
+  assert.equal(await url.inputValue(), 'https://');
+  assert.ok(await url.evaluate((el) => el === document.activeElement && el.selectionStart === el.value.length));
+  await page.keyboard.type('docs.example/guide');
+  await page.keyboard.press('Enter');
+  await url.waitFor({ state: 'detached' });
+  await page.keyboard.type(' for more');
+  assert.equal(await editor.evaluate((el) => el.innerHTML.replace(/&nbsp;/g, ' ')),
+    'See <a href="https://docs.example/guide">https://docs.example/guide</a> for more');
+
+  // Escape leaves the prompt, not the drawer; the editor keeps its caret.
+  await insertLink.click();
+  await url.waitFor();
+  await screenshot(page, 'feedback-link-prompt');
+  await page.keyboard.press('Escape');
+  await url.waitFor({ state: 'detached' });
+  assert.ok(await dialog.isVisible());
+  await page.keyboard.type('!');
+  // An emptied URL inserts nothing either.
+  await insertLink.click();
+  await url.fill('');
+  await page.keyboard.press('Enter');
+  await url.waitFor({ state: 'detached' });
+  await page.keyboard.type('?');
+  assert.match(await editor.evaluate((el) => el.innerHTML.replace(/&nbsp;/g, ' ')), /<\/a> for more!\?$/);
+  assert.equal(await editor.locator('a').count(), 1);
+  assert.deepEqual(dialogs, [], 'no script dialog of the browser');
+  await page.close();
+});

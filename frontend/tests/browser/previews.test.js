@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { serve, distDir, launch, installFakeBackend, screenshot, calls } from './support.js';
 
 let server, browser, media;
+let liveTries = 0;
 const fx = (name) => `${server.url}/fx/${name}`;
 
 before(async () => {
@@ -24,6 +25,11 @@ before(async () => {
     }
     if (url.pathname === '/fx/deny.html') {
       res.writeHead(200, { 'content-type': 'text/html', 'x-frame-options': 'DENY' }).end('<p>no</p>');
+      return true;
+    }
+    if (url.pathname === '/fx/live') {
+      liveTries += 1;
+      res.writeHead(404).end();
       return true;
     }
     if (url.pathname.startsWith('/fx/media/')) {
@@ -151,4 +157,136 @@ test('HLS and MP4 play, rtsp shows the placeholder, and the stream players load 
   await rtsp.page.getByText('No Preview available').waitFor();
   assert.ok(!rtsp.requested.some((u) => /\/assets\/(hls|mpegts)-/.test(u)));
   await rtsp.page.close();
+});
+
+// Marks the preview elements on the page so a re-created one is told from the one that stayed,
+// and counts the video's restarts.
+async function markPreviews(page) {
+  await page.evaluate(() => {
+    window.__marks = { frames: [...document.querySelectorAll('iframe')], video: document.querySelector('video'),
+      title: document.querySelector('.rss .title'), loads: 0, loading: 0 };
+    window.__marks.video.addEventListener('emptied', () => (window.__marks.loads += 1));
+    new MutationObserver(() => {
+      if (document.body.textContent.includes('Loading feed…')) window.__marks.loading += 1;
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+}
+
+async function previewState(page) {
+  return page.evaluate(() => ({
+    framesKept: window.__marks.frames.every((f) => f.isConnected),
+    frames: document.querySelectorAll('iframe').length,
+    videoKept: window.__marks.video.isConnected && window.__marks.video === document.querySelector('video'),
+    videoResets: window.__marks.loads,
+    titleKept: window.__marks.title.isConnected,
+    loadingShown: window.__marks.loading,
+    checks: window.__calls.filter((c) => c.cmd === 'check_frame_embeddable').length,
+    fetches: window.__calls.filter((c) => c.cmd === 'preview_rss_feed').length,
+  }));
+}
+
+async function drag(page, locator, dx, dy, where = { x: 12, y: 40 }) {
+  const b = await locator.boundingBox();
+  await page.mouse.move(b.x + where.x, b.y + where.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x + where.x + dx, b.y + where.y + dy, { steps: 6 });
+  await page.mouse.up();
+}
+
+test('previews keep running while rectangles move and resize; an interval change restarts the timer only; a URL change resets', async () => {
+  const feed = { sourceName: 'Local', sourceLogo: '', items: [1, 2, 3].map((n) => ({ title: `Item ${n}`, lead: '', image: '' })) };
+  const { page, requested } = await openWith(project({
+    layoutMode: 'background',
+    background: { kind: 'html', color: '#000000', imagePath: '', mode: 3, htmlUrl: fx('page.html?bg') },
+    widgets: [
+      widget({ id: 'w-html', url: fx('page.html?w'), x: 0, y: 0, width: 600, height: 300 }),
+      widget({ id: 'w-rss', kind: 'rss', url: fx('feed.xml'), x: 0, y: 600, width: 600, height: 400, intervalSeconds: 60 }),
+      widget({ id: 'w-idle', previewContent: false, x: 1300, y: 700, width: 500, height: 300 }),
+    ],
+    videos: [video({ sourceUrl: fx('media/clip.mp4'), x: 700, y: 0, width: 500, height: 280 })],
+  }), { check_frame_embeddable: { blocked: false, reason: '' }, preview_rss_feed: feed, load_max_video_player: 3 });
+  await page.getByText('Item 1').waitFor();
+  await page.waitForFunction(() => document.querySelectorAll('iframe').length === 2 && document.querySelector('video').currentTime > 0.2,
+    null, { timeout: 15000 });
+  await markPreviews(page);
+  const framed = () => requested.filter((u) => u.includes('/fx/page.html')).length;
+  const framedBefore = framed();
+  assert.equal(framedBefore, 2);
+  const steady = { framesKept: true, frames: 2, videoKept: true, videoResets: 0, titleKept: true, loadingShown: 0, checks: 2, fetches: 1 };
+  assert.deepEqual(await previewState(page), steady);
+
+  const rect = (name) => page.getByRole('button', { name, exact: true });
+  await drag(page, rect('html2'), 40, -30);
+  assert.deepEqual(await previewState(page), steady, 'an unrelated widget dragged');
+  await drag(page, rect('rss1'), 60, -20);
+  await drag(page, rect('html1'), 30, 30);
+  await drag(page, rect('video1'), -20, 40);
+  const se = await rect('rss1').locator('[data-handle="se"]').boundingBox();
+  await drag(page, page.locator('body'), 50, 30, { x: se.x + se.width / 2, y: se.y + se.height / 2 });
+  await page.waitForTimeout(300);
+  assert.deepEqual(await previewState(page), steady, 'the previews\' own rectangles moved and resized');
+  assert.equal(framed(), framedBefore, 'no framed page loaded again');
+
+  // The RSS widget is selected since its resize; a shorter interval rotates soon, without a fetch.
+  const interval = page.getByLabel('Interval (seconds)');
+  await interval.fill('3');
+  await interval.press('Enter');
+  await page.getByText('Item 2').waitFor({ timeout: 6000 });
+  assert.deepEqual(await previewState(page), steady, 'an interval change only restarts the timer');
+
+  const feedUrl = page.getByLabel('Feed URL');
+  await feedUrl.fill(fx('other.xml'));
+  await feedUrl.press('Enter');
+  await page.getByText('Item 1').waitFor();
+  const after = await previewState(page);
+  assert.equal(after.fetches, 2);
+  assert.ok(after.loadingShown > 0, 'a new feed URL shows "Loading feed…" again');
+  assert.deepEqual((await calls(page)).filter((c) => c.cmd === 'preview_rss_feed').at(-1).args, { feedUrl: fx('other.xml') });
+  await page.close();
+});
+
+test('a "background" picture covers the whole RSS widget on black, with the text at its foot', async () => {
+  const picture = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><rect width="40" height="30" fill="#2563eb"/></svg>');
+  const feed = { sourceName: 'Local', sourceLogo: '', items: [{ title: 'Pictured', lead: 'Lead', image: picture }] };
+  const { page } = await openWith(project({
+    widgets: [widget({ kind: 'rss', url: fx('feed.xml'), pictureLocation: 'background', x: 100, y: 100, width: 960, height: 540 })],
+  }), { preview_rss_feed: feed });
+  await page.waitForFunction(() => document.querySelector('.rss img.pic')?.complete);
+  const layout = await page.evaluate(() => {
+    const box = document.querySelector('.rss');
+    const pic = box.querySelector('img.pic');
+    const text = box.querySelector('.text');
+    // Laid out in design pixels inside the scaled stage.
+    const rel = (el) => ({ left: el.offsetLeft, top: el.offsetTop, width: el.offsetWidth, height: el.offsetHeight });
+    return { box: rel(box), pic: rel(pic), text: rel(text), fit: getComputedStyle(pic).objectFit,
+      background: getComputedStyle(box).backgroundColor,
+      radius: getComputedStyle(pic).borderTopLeftRadius };
+  });
+  // The preview fills the rectangle inside its border.
+  assert.ok(layout.box.width > 940 && layout.box.height > 520, JSON.stringify(layout.box));
+  assert.deepEqual(layout.pic, { left: 0, top: 0, width: layout.box.width, height: layout.box.height });
+  assert.deepEqual([layout.fit, layout.background, layout.radius], ['cover', 'rgb(0, 0, 0)', '0px']);
+  assert.equal(layout.text.top + layout.text.height, layout.box.height, 'the text box sits at the foot');
+  assert.equal(layout.text.width, layout.box.width);
+  await screenshot(page, 'previews-rss-background');
+  await page.close();
+});
+
+test('a failing MPEG-TS source is retried every 2 s without writing to the console', async () => {
+  const { page } = await openWith(project({ videos: [video({ sourceUrl: fx('live') })] }), {
+    check_update: { available: false, current: '35.0907', latest: '', url: '', sha256: '' },
+  });
+  const written = [];
+  // The browser's own line about the failed request is no script's and cannot be silenced.
+  page.on('console', (m) => !m.text().startsWith('Failed to load resource') && written.push(`${m.type()}: ${m.text()}`));
+  const from = liveTries;
+  await page.waitForFunction(() => document.querySelector('video'));
+  const t0 = Date.now();
+  while (liveTries - from < 4) {
+    assert.ok(Date.now() - t0 < 30000, `only ${liveTries - from} tries in 30 s`);
+    await page.waitForTimeout(200);
+  }
+  assert.ok(Date.now() - t0 > 4000, 'tries wait 2 s apart');
+  assert.deepEqual(written, []);
+  await page.close();
 });

@@ -91,3 +91,38 @@ test('a long toast outlives a later short one without moving sideways or replayi
   await page.waitForFunction(() => !document.querySelector('.toast'), null, { timeout: 3000 });
   await page.close();
 });
+
+test('with the players drawer open, a toast sits clear of it and "+ Add Player" takes a real click', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await installFakeBackend(page, {
+    load_settings: { players: [{ id: 'p-1', name: 'Lobby', ip: '', https: false, dwsUsername: 'admin', dwsPassword: '' }] },
+    check_update: { available: false, current: '35.0907', latest: '', url: '', sha256: '' },
+  });
+  await page.goto(env.server.url + '/index.html');
+  await page.waitForFunction(() => !document.querySelector('.splash') && document.querySelector('#designer-toolbar'));
+  await page.getByRole('button', { name: 'Players' }).click();
+  await page.getByRole('button', { name: 'Save' }).click();
+  await page.locator('.toast', { hasText: 'Saved Lobby' }).waitFor();
+  await page.waitForTimeout(300); // the entrance is over
+  const geometry = await page.evaluate(() => {
+    const box = (sel) => document.querySelector(sel).getBoundingClientRect().toJSON();
+    return { toast: box('.toast'), drawer: box('.drawer'), add: box('.add-btn') };
+  });
+  assert.ok(geometry.toast.right <= geometry.drawer.left - 15, `toast ${JSON.stringify(geometry.toast)} clear of the drawer`);
+  assert.ok(Math.abs(geometry.toast.bottom - (800 - 16)) < 1.5, 'still 1rem above the bottom');
+  // Where the toast sat before it moved clear: the button's right end.
+  const before = await page.locator('.player-row').count();
+  await page.mouse.click(geometry.add.right - 40, geometry.add.top + geometry.add.height / 2);
+  assert.equal(await page.locator('.toast', { hasText: 'Saved Lobby' }).count(), 1, 'clicked while the toast showed');
+  await page.waitForFunction((n) => document.querySelectorAll('.player-row').length === n + 1, before, { timeout: 3000 });
+  await screenshot(page, 'toasts-beside-drawer');
+
+  // Closed, the drawer leaves the corner to the toasts again.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('.drawer'));
+  await page.evaluate(() => window.__page.showToast('After', 'info', 2000));
+  await page.waitForTimeout(300);
+  const after = await page.locator('.toast', { hasText: 'After' }).boundingBox();
+  assert.ok(Math.abs(after.x + after.width - (1280 - 16)) < 1.5);
+  await page.close();
+});
