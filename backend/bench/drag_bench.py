@@ -49,19 +49,23 @@ run(async () => {
   // the strip of html1 that the elements added after it leave free
   const from = [Math.round(r.left + 4), Math.round(r.top + r.height / 2)];
   if (document.elementFromPoint(...from) !== rect) throw new Error('html1 is covered where the drag starts');
+  // Intervals from the press up to the first frame after the release, so that a drag
+  // without a single frame still counts as one long interval.
   const frames = [];
-  let recording = false, last = 0, moves = 0;
+  let state = 'idle', since = 0, moves = 0;
   const tick = (now) => {
-    if (recording && last) frames.push(now - last);
-    last = now;
+    if (state !== 'idle') frames.push(now - since);
+    if (state === 'released') state = 'idle';
+    since = now;
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
-  addEventListener('pointerdown', () => { recording = true; last = 0; }, true);
-  addEventListener('pointermove', () => { if (recording) moves++; }, true);
-  addEventListener('pointerup', () => { recording = false; }, true);
+  addEventListener('pointerdown', () => { state = 'pressed'; since = performance.now(); }, true);
+  addEventListener('pointermove', () => { if (state === 'pressed') moves++; }, true);
+  addEventListener('pointerup', () => { state = 'released'; }, true);
   const x0 = parseFloat(rect.style.left);
   await act({ do: 'benchdrag', from });
+  await until('the end of the drag', () => state === 'idle', 60000);
   await sleep(300);
   return { frames, moves, moved: parseFloat(rect.style.left) - x0 };
 });
