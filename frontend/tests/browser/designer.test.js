@@ -61,6 +61,10 @@ test('add elements, move with the edge clamp at 50 %, resize with handles and lo
   // move html1 by 100 screen px right = 200 design px; then far right stops at the edge
   const h = rectOf(page, 'html1');
   const b = await h.boundingBox();
+  // handles show on the selected rectangle (rss1) and on the one under the pointer only
+  await page.mouse.move(b.x + 8, b.y + 8);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.handle')].map((e) => e.closest('.rect').ariaLabel)),
+    [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
   // rss1 lies 24 design px further in, so press within html1's own corner
   await page.mouse.move(b.x + 8, b.y + 8);
   await page.mouse.down();
