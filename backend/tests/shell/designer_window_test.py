@@ -259,15 +259,27 @@ run(async () => {
 
 # A hundred elements through the Add menu, then the first drag of one of them.
 HUNDRED_STEPS = COMMON + r"""
+const W = 1920;
 run(async () => {
   await designer();
   for (let i = 0; i < 100; i++) await menu('Add', i % 2 ? 'Add RSS' : 'Add HTML');
   await until('html50', () => rectOf('html50'));
   await sleep(300);
-  const before = box(rectOf('html1'));
-  await dragBy(rectOf('html1'), 80, 50, 0.02, 0.5);  // the strip the others leave free
-  const after = box(rectOf('html1'));
-  return { before, after, selected: $('.stage .rect[aria-pressed=true]')?.getAttribute('aria-label'),
+  // A point of html1 just beyond the top-left corner of rss1 (added after it) and rss1's
+  // 3-pixel hit margin: what shows there is html1, so that is what a press there must take
+  // (an unseen handle of rss1 reached 6 pixels out and took it).
+  const html1 = rectOf('html1');
+  const before = box(html1);
+  const h2 = box(rectOf('rss1'));
+  const sr = stage().getBoundingClientRect(), s = sr.width / W;
+  const px = [...Array(8).keys()].map((i) => Math.floor(sr.left + (h2.x - 6) * s) + i)
+    .find((p) => { const dx = (p - sr.left) / s; return dx >= h2.x - 5.5 && dx <= h2.x - 3.5; });
+  const at = [px, Math.round(sr.top + (h2.y + 3) * s)];
+  await act({ do: 'drag', from: at, to: [at[0] + 80, at[1] + 50] });
+  await sleep(150);
+  const after = box(html1);
+  return { before, after, rss1: [h2, box(rectOf('rss1'))],
+           selected: $('.stage .rect[aria-pressed=true]')?.getAttribute('aria-label'),
            scale: Number(/scale\(([^)]+)\)/.exec(stage().style.transform)[1]) };
 });
 """
@@ -407,7 +419,8 @@ class DesignerWindowTest(unittest.TestCase):
     def test_first_drag_after_adding_a_hundred_elements_moves_the_rectangle(self):
         seen = self.run_steps("designer-hundred", HUNDRED_STEPS, timeout=180)
         before, after, s = seen["before"], seen["after"], seen["scale"]
-        self.assertEqual(seen["selected"], "html1")
+        self.assertEqual(seen["selected"], "html1", seen)
+        self.assertEqual(seen["rss1"][0], seen["rss1"][1], "rss1 stays as it was")
         self.assertEqual((after["x"], after["y"]), (before["x"] + round(80 / s), before["y"] + round(50 / s)), seen)
 
 
