@@ -179,6 +179,112 @@ run(async () => {
 """
 
 
+# Helpers shared by the page scripts below.
+COMMON = r"""
+const stage = () => $('[data-testid=stage]');
+const rectOf = (label) => $(`.stage .rect[aria-label="${label}"]`);
+const box = (el) => ({ x: parseFloat(el.style.left), y: parseFloat(el.style.top),
+                       width: parseFloat(el.style.width), height: parseFloat(el.style.height) });
+const linkOf = (label) => $('.bar.bottom', rectOf(label)).textContent.trim();
+// A real press and release at a point of el (fractions of its box) that el itself is hit at.
+const pressAt = async (el, fx = 0.5, fy = 0.5) => {
+  const r = el.getBoundingClientRect();
+  const at = [Math.round(r.left + r.width * fx), Math.round(r.top + r.height * fy)];
+  const hit = document.elementFromPoint(...at);
+  if (hit !== el && !el.contains(hit)) throw new Error('the press would land on ' + (hit && hit.className));
+  await act({ do: 'click', at });
+  await sleep(150);
+};
+// Real typing into a field: a click into it, select all, the text, and no Enter.
+const typeInto = async (el, text) => {
+  await pressAt(el);
+  await act({ do: 'keys', items: [{ key: 'ctrl+a' }, { type: text }] });
+  // the window delivers the keys a little after they were sent
+  await until('the typed text', () => el.value === text);
+};
+const dragBy = async (el, dx, dy, fx = 0.5, fy = 0.5) => {
+  const r = el.getBoundingClientRect();
+  const from = [Math.round(r.left + r.width * fx), Math.round(r.top + r.height * fy)];
+  const hit = document.elementFromPoint(...from);
+  if (hit !== el) throw new Error('the drag would start on ' + (hit && hit.className));
+  await act({ do: 'drag', from, to: [from[0] + dx, from[1] + dy] });
+  await sleep(150);
+};
+const rectFields = () => ['X', 'Y', 'Width', 'Height'].map((c) => Number(input(c).value));
+const asFields = (b) => [b.x, b.y, b.width, b.height];
+"""
+
+# Typed text that is not yet committed, then a press elsewhere; and fields after drags.
+INSPECTOR_STEPS = COMMON + r"""
+run(async () => {
+  await designer();
+  await menu('Add', 'Add HTML');
+  await menu('Add', 'Add HTML');
+  await until('html2', () => rectOf('html2'));
+  commit(input('X'), 1200);   // html2 apart from html1
+  commit(input('Y'), 600);
+  await sleep(100);
+  const out = {};
+
+  // URL typed for html1, then a press on html2.
+  await pressAt(rectOf('html1'), 0.1, 0.2);
+  await typeInto(input('URL'), 'http://127.0.0.1:9/one.html');
+  await pressAt(rectOf('html2'), 0.5, 0.5);
+  out.urlThenRect = [linkOf('html1'), linkOf('html2'), section().dataset.section, input('URL').value];
+
+  // Width typed for html1, then a press on html2.
+  await pressAt(rectOf('html1'), 0.1, 0.2);
+  await typeInto(input('Width'), '300');
+  await pressAt(rectOf('html2'), 0.5, 0.5);
+  out.widthThenRect = [box(rectOf('html1')).width, box(rectOf('html2')).width, Number(input('Width').value)];
+
+  // URL typed for html1, then a press on the empty stage.
+  await pressAt(rectOf('html1'), 0.1, 0.2);
+  await typeInto(input('URL'), 'http://127.0.0.1:9/two.html');
+  await pressAt(stage(), 0.98, 0.03);
+  out.urlThenStage = [linkOf('html1'), linkOf('html2'), section().dataset.section];
+
+  // The fields follow a drag, a resize, and a switch to the other widget.
+  await pressAt(rectOf('html1'), 0.1, 0.2);
+  await dragBy(rectOf('html1'), 60, 40, 0.3, 0.5);
+  out.afterDrag = [rectFields(), asFields(box(rectOf('html1')))];
+  await dragBy($('.handle.h-se', rectOf('html1')), 30, 20);
+  out.afterResize = [rectFields(), asFields(box(rectOf('html1')))];
+  await pressAt(rectOf('html2'), 0.5, 0.5);
+  out.afterSwitch = [rectFields(), asFields(box(rectOf('html2'))), input('URL').value];
+  await act({ do: 'shot', name: 'designer-window-inspector.png' });
+  return out;
+});
+"""
+
+# A hundred elements through the Add menu, then the first drag of one of them.
+HUNDRED_STEPS = COMMON + r"""
+const W = 1920;
+run(async () => {
+  await designer();
+  for (let i = 0; i < 100; i++) await menu('Add', i % 2 ? 'Add RSS' : 'Add HTML');
+  await until('html50', () => rectOf('html50'));
+  await sleep(300);
+  // A point of html1 just beyond the top-left corner of rss1 (added after it) and rss1's
+  // 3-pixel hit margin: what shows there is html1, so that is what a press there must take
+  // (an unseen handle of rss1 reached 6 pixels out and took it).
+  const html1 = rectOf('html1');
+  const before = box(html1);
+  const h2 = box(rectOf('rss1'));
+  const sr = stage().getBoundingClientRect(), s = sr.width / W;
+  const px = [...Array(8).keys()].map((i) => Math.floor(sr.left + (h2.x - 6) * s) + i)
+    .find((p) => { const dx = (p - sr.left) / s; return dx >= h2.x - 5.5 && dx <= h2.x - 3.5; });
+  const at = [px, Math.round(sr.top + (h2.y + 3) * s)];
+  await act({ do: 'drag', from: at, to: [at[0] + 80, at[1] + 50] });
+  await sleep(150);
+  const after = box(html1);
+  return { before, after, rss1: [h2, box(rectOf('rss1'))],
+           selected: $('.stage .rect[aria-pressed=true]')?.getAttribute('aria-label'),
+           scale: Number(/scale\(([^)]+)\)/.exec(stage().style.transform)[1]) };
+});
+"""
+
+
 class DesignerWindowTest(unittest.TestCase):
     def setUp(self):
         self.home = Home()
@@ -290,6 +396,32 @@ class DesignerWindowTest(unittest.TestCase):
         self.assertEqual([(v["id"], v["width"], v["height"]) for v in stored["videos"]],
                          [(v["id"], v["width"], v["height"]) for v in first["videos"]])
         self.assertEqual(stored["background"]["color"], "#1e90ff")
+
+    def run_steps(self, name, steps, timeout=90):
+        driver = Driver(self.home, name)
+        self.addCleanup(driver.stop)
+        program = driver.start(steps)
+        self.addCleanup(program.stop)
+        return driver.finish(timeout)
+
+    def test_typed_field_goes_to_its_element_and_fields_follow_the_canvas(self):
+        seen = self.run_steps("designer-inspector", INSPECTOR_STEPS)
+        self.assertEqual(seen["urlThenRect"], ["http://127.0.0.1:9/one.html", "No URL set", "widget", ""])
+        self.assertEqual(seen["widthThenRect"], [300, 480, 480])
+        self.assertEqual(seen["urlThenStage"], ["http://127.0.0.1:9/two.html", "No URL set", "project"])
+        for step in ("afterDrag", "afterResize", "afterSwitch"):
+            shown, held = seen[step][:2]
+            self.assertEqual(shown, held, step)
+        self.assertNotEqual(seen["afterDrag"][1][:2], [720, 405])
+        self.assertEqual(seen["afterSwitch"][1][:2], [1200, 600])
+        self.assertEqual(seen["afterSwitch"][2], "")
+
+    def test_first_drag_after_adding_a_hundred_elements_moves_the_rectangle(self):
+        seen = self.run_steps("designer-hundred", HUNDRED_STEPS, timeout=180)
+        before, after, s = seen["before"], seen["after"], seen["scale"]
+        self.assertEqual(seen["selected"], "html1", seen)
+        self.assertEqual(seen["rss1"][0], seen["rss1"][1], "rss1 stays as it was")
+        self.assertEqual((after["x"], after["y"]), (before["x"] + round(80 / s), before["y"] + round(50 / s)), seen)
 
 
 if __name__ == "__main__":

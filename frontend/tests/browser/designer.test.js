@@ -61,6 +61,10 @@ test('add elements, move with the edge clamp at 50 %, resize with handles and lo
   // move html1 by 100 screen px right = 200 design px; then far right stops at the edge
   const h = rectOf(page, 'html1');
   const b = await h.boundingBox();
+  // handles show on the selected rectangle (rss1) and on the one under the pointer only
+  await page.mouse.move(b.x + 8, b.y + 8);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.handle')].map((e) => e.closest('.rect').ariaLabel)),
+    [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
   // rss1 lies 24 design px further in, so press within html1's own corner
   await page.mouse.move(b.x + 8, b.y + 8);
   await page.mouse.down();
@@ -261,5 +265,175 @@ test('image pickers: a chosen file previews through the asset scheme, a refusal 
   await page.waitForTimeout(200);
   assert.equal(await page.getByRole('button', { name: 'Clear chosen image' }).isDisabled(), true);
   await screenshot(page, 'designer-overlay-section');
+  await page.close();
+});
+
+// The inspector's field with this caption in the open section.
+function inspectorField(page, caption) {
+  return page.locator('.inspector .section').getByLabel(caption, { exact: true });
+}
+
+const linkOf = (page, label) => rectOf(page, label).locator('.bar.bottom').textContent();
+
+const widget = (id, kind, x, y) => ({ id, kind, x, y, width: 480, height: 270, url: '', previewContent: false,
+  suppressPopups: false, autoReload: false, titleFontSize: 'medium', leadFontSize: 'medium', intervalSeconds: 8,
+  pictureLocation: 'top', bottomMarginPx: 0 });
+// Elements apart from each other, so a press lands on the one meant.
+const spreadDesign = {
+  id: 'd-spread', name: 'x', targetWidth: 1920, targetHeight: 1080, rotationDirection: '90', frameRate: '60p',
+  background: { kind: 'color', color: '#000000', imagePath: '', mode: 3, htmlUrl: '' },
+  overlay: { kind: 'image', imagePath: '', htmlUrl: '', x: 720, y: 405, width: 480, height: 270 },
+  layoutMode: 'neither',
+  widgets: [widget('w-1', 'html', 0, 0), widget('w-2', 'rss', 0, 400), widget('w-3', 'html', 600, 0), widget('w-4', 'rss', 600, 400)],
+  videos: [{ id: 'v-1', x: 1200, y: 400, width: 640, height: 360, sourceUrl: '', aspectRatio: 'free', previewContent: false }],
+};
+
+// The designer at scale 0.5 holding html1, rss1, html2, rss2 and video1 apart from each other.
+async function openSpread() {
+  const page = await open({ width: 1600, height: 1000 }, { load_project: { design: spreadDesign, path: '/shows/Spread.sig' } });
+  await page.click('#designer-toolbar .popover:nth-of-type(1) .tbtn');
+  await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  await page.waitForSelector('.rect[aria-label="video1"]');
+  await sizeCanvas(page, 960, 900);
+  return page;
+}
+
+// A real press and release near the top-left corner of a rectangle.
+async function pressOn(page, label) {
+  const b = await rectOf(page, label).boundingBox();
+  await page.mouse.click(b.x + 6, b.y + 6);
+}
+
+async function pressStage(page) {
+  const s = await page.locator('[data-testid="stage"]').boundingBox();
+  await page.mouse.click(s.x + s.width - 4, s.y + 4);
+}
+
+function pageErrors(page) {
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  return errors;
+}
+
+test('an uncommitted field goes to the element it was typed for, whatever is pressed next', async () => {
+  const page = await openSpread();
+  const errors = pageErrors(page);
+
+  const cases = [
+    // [field, typed, what is pressed next, what html1 and html2 then hold]
+    ['URL', 'http://127.0.0.1:9/one.html', 'html2', async () => [await linkOf(page, 'html1'), await linkOf(page, 'html2')],
+      ['http://127.0.0.1:9/one.html', 'No URL set']],
+    ['Width', '300', 'html2', async () => [(await designRect(page, 'html1')).width, (await designRect(page, 'html2')).width], [300, 480]],
+    ['URL', 'http://127.0.0.1:9/two.html', 'stage', async () => [await linkOf(page, 'html1'), await linkOf(page, 'html2')],
+      ['http://127.0.0.1:9/two.html', 'No URL set']],
+    ['Y', '100', 'stage', async () => [(await designRect(page, 'html1')).y, (await designRect(page, 'html2')).y], [100, 0]],
+  ];
+  for (const [caption, typed, next, read, want] of cases) {
+    await pressOn(page, 'html1');
+    const f = inspectorField(page, caption);
+    await f.click();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type(typed);
+    if (next === 'stage') await pressStage(page);
+    else await pressOn(page, next);
+    assert.deepEqual(await read(), want, `${caption} then a press on ${next}`);
+  }
+  // The field shows the element now selected, not what was typed for the other one.
+  await pressOn(page, 'html2');
+  assert.equal(await inspectorField(page, 'URL').inputValue(), '');
+  assert.equal(await inspectorField(page, 'Width').inputValue(), '480');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the fields follow the design: drags, resizes, switches, locks and picture locations', async () => {
+  const page = await openSpread();
+  const errors = pageErrors(page);
+  const fields = async (...captions) => Promise.all(captions.map((c) => inspectorField(page, c).inputValue()));
+  const rectFields = () => fields('X', 'Y', 'Width', 'Height');
+  const asFields = (r) => [r.x, r.y, r.width, r.height].map(String);
+
+  // Give rss1 a URL of its own so a stale field shows.
+  await pressOn(page, 'rss1');
+  await inspectorField(page, 'Feed URL').fill('http://127.0.0.1:9/feed.xml');
+  await inspectorField(page, 'Feed URL').press('Enter');
+
+  // A drag of the selected widget, then a resize by its south-east handle.
+  const b = await rectOf(page, 'rss1').boundingBox();
+  await page.mouse.move(b.x + 6, b.y + 6);
+  await page.mouse.down();
+  await page.mouse.move(b.x + 106, b.y + 56, { steps: 4 });
+  await page.mouse.up();
+  assert.deepEqual(await rectFields(), asFields(await designRect(page, 'rss1')));
+  assert.deepEqual((await rectFields()).slice(0, 2), ['200', '500']);
+  const se = await rectOf(page, 'rss1').locator('[data-handle="se"]').boundingBox();
+  await page.mouse.move(se.x + se.width / 2, se.y + se.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(se.x + se.width / 2 + 20, se.y + se.height / 2 + 10, { steps: 3 });
+  await page.mouse.up();
+  assert.deepEqual(await rectFields(), ['200', '500', '520', '290']);
+
+  // Another element of the same kind, from the canvas and from the picker.
+  await pressOn(page, 'rss2');
+  assert.deepEqual(await rectFields(), asFields(await designRect(page, 'rss2')));
+  assert.deepEqual(await fields('Feed URL', 'Interval (seconds)', 'Bottom Margin (px)'), ['', '8', '0']);
+  await page.selectOption('.target-picker', { label: 'RSS Widget — rss1' });
+  assert.deepEqual(await rectFields(), ['200', '500', '520', '290']);
+  assert.equal(await inspectorField(page, 'Feed URL').inputValue(), 'http://127.0.0.1:9/feed.xml');
+
+  // A picture location resets the margin, and the field shows it.
+  await inspectorField(page, 'Bottom Margin (px)').fill('40');
+  await inspectorField(page, 'Bottom Margin (px)').press('Enter');
+  await page.getByRole('button', { name: 'Left', exact: true }).click();
+  assert.equal(await inspectorField(page, 'Bottom Margin (px)').inputValue(), '-1');
+  await page.getByRole('button', { name: 'Top', exact: true }).click();
+  assert.equal(await inspectorField(page, 'Bottom Margin (px)').inputValue(), '0');
+
+  // An aspect-ratio lock recomputes the height; the field shows the new one.
+  await pressOn(page, 'video1');
+  await page.getByRole('button', { name: '4:3', exact: true }).click();
+  assert.deepEqual(await fields('Width', 'Height'), ['640', '480']);
+  // Typing what a stale field would have shown still commits.
+  await pressOn(page, 'html1');
+  await inspectorField(page, 'Height').fill('432');
+  await inspectorField(page, 'Height').press('Enter');
+  assert.equal((await designRect(page, 'html1')).height, 432);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Escape and a picker change while a field holds typed text raise no page error', async () => {
+  const page = await openSpread();
+  const errors = pageErrors(page);
+
+  // Escape clears the selection; the typed text still lands on the widget it was typed for.
+  await page.selectOption('.target-picker', { label: 'HTML Widget — html1' });
+  await inspectorField(page, 'URL').click();
+  await page.keyboard.type('http://127.0.0.1:9/esc.html');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('.inspector .section').getAttribute('data-section'), 'project');
+  assert.deepEqual(errors, [], 'after Escape');
+  assert.equal(await linkOf(page, 'html1'), 'http://127.0.0.1:9/esc.html');
+
+  // The picker changed while a field still has the focus and its typed text: to the other
+  // kind (the section is rebuilt) and to the same kind (the fields are reused).
+  for (const [from, caption, typed, to, read, want] of [
+    ['HTML Widget — html1', 'X', '300', 'RSS Widget — rss1', () => designRect(page, 'html1').then((r) => r.x), 300],
+    ['RSS Widget — rss1', 'Interval (seconds)', '30', 'HTML Widget — html2', null, null],
+    ['HTML Widget — html2', 'URL', 'http://127.0.0.1:9/pick.html', 'HTML Widget — html1', () => linkOf(page, 'html2'),
+      'http://127.0.0.1:9/pick.html'],
+  ]) {
+    await page.selectOption('.target-picker', { label: from });
+    await inspectorField(page, caption).click();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type(typed);
+    await page.selectOption('.target-picker', { label: to });
+    assert.deepEqual(errors, [], `${caption} then the picker`);
+    if (read) assert.equal(await read(), want, `${caption} then the picker`);
+  }
+  await page.selectOption('.target-picker', { label: 'RSS Widget — rss1' });
+  assert.equal(await inspectorField(page, 'Interval (seconds)').inputValue(), '30');
+  assert.deepEqual(errors, []);
   await page.close();
 });

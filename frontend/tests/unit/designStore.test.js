@@ -57,6 +57,34 @@ describe('placement and labels', () => {
     expect(store.design).toBe(before);
   });
 
+  it('keeps every label right through adds, removals, loads and New, and relabels nothing on a move', () => {
+    const labels = () => [
+      ...store.design.widgets.map((w) => store.elementLabel('widget', w.id)),
+      ...store.design.videos.map((v) => store.elementLabel('video', v.id)),
+    ];
+    const [h1, r1] = [store.addWidget(), store.addWidget('rss'), store.addWidget(), store.addWidget('rss')];
+    store.addVideo();
+    const v2 = store.addVideo();
+    expect(labels()).toEqual(['html1', 'rss1', 'html2', 'rss2', 'video1', 'video2']);
+    const before = store.labels;
+    expect(before.widget.get(r1)).toBe('rss1');
+    store.updateWidget(r1, { x: 10, y: 10 });
+    store.updateVideo(v2, { width: 300 });
+    expect(store.labels).toBe(before);
+    for (const id of [h1, r1]) {
+      store.selectElement('widget', id);
+      store.removeSelected();
+    }
+    expect(labels()).toEqual(['html1', 'rss1', 'video1', 'video2']);
+    expect(store.elementLabel('video', store.design.widgets[0].id)).toBe('');
+    expect(store.elementLabel('widget', v2)).toBe('');
+    store.applyLoadedProject({ widgets: [{ id: 'a', kind: 'rss' }, { id: 'b' }, { id: 'c', kind: 'rss' }], videos: [{ id: 'v' }] }, '/x/L.sig');
+    expect(labels()).toEqual(['rss1', 'html1', 'rss2', 'video1']);
+    store.clearCanvas();
+    expect(labels()).toEqual([]);
+    expect(store.elementLabel('widget', 'a')).toBe('');
+  });
+
   it('clamps to the canvas edge', () => {
     expect(placeNewRect(10, 10, 0.25, 3)).toEqual({ x: 0, y: 0, width: 20, height: 20 });
     expect(clampToCanvas({ x: 1800, y: 0, width: 480, height: 270 }, 1920, 1080)).toMatchObject({ x: 1440 });

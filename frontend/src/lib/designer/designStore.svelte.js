@@ -219,8 +219,24 @@ export function serializeDesignValue(d) {
   };
 }
 
+// Labels of every widget (html1, rss1, html2 ...) and video window (video1 ...), by id, in
+// one pass over the lists. `previous` comes back while the ids and kinds stay as they were, so
+// a move or resize relabels nothing and nothing that shows a label runs again.
+export function elementLabels(widgets, videos, previous = null) {
+  const same = (a, b, kinds) =>
+    a.length === b.length && a.every((e, i) => e.id === b[i].id && (!kinds || e.kind === b[i].kind));
+  if (previous && same(widgets, previous.widgets, true) && same(videos, previous.videos, false)) return previous;
+  const widget = new Map();
+  const count = { html: 0, rss: 0 };
+  for (const w of widgets) widget.set(w.id, `${w.kind}${++count[w.kind]}`);
+  const video = new Map(videos.map((v, i) => [v.id, `video${i + 1}`]));
+  return { widgets, videos, widget, video };
+}
+
 class DesignState {
   design = $state.raw(createDefaultDesign());
+  #labels = null;
+  labels = $derived.by(() => (this.#labels = elementLabels(this.design.widgets, this.design.videos, this.#labels)));
   projectPath = $state.raw({ path: null, lastKnownPath: null });
   selection = $state.raw(null);
   appConfig = $state.raw({
@@ -481,15 +497,7 @@ class DesignState {
   clearSelection() { this.selection = null; }
 
   elementLabel(kind, id) {
-    const d = this.design;
-    if (kind === 'video') {
-      const i = d.videos.findIndex((v) => v.id === id);
-      return i < 0 ? '' : `video${i + 1}`;
-    }
-    const w = d.widgets.find((e) => e.id === id);
-    if (!w) return '';
-    const sameKind = d.widgets.filter((e) => e.kind === w.kind);
-    return `${w.kind}${sameKind.indexOf(w) + 1}`;
+    return this.labels[kind === 'video' ? 'video' : 'widget'].get(id) ?? '';
   }
 }
 
