@@ -12,7 +12,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
   python3 openssl curl zip unzip brotli xdg-utils \
   xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file \
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl \
-  librsvg2-bin desktop-file-utils
+  librsvg2-bin desktop-file-utils lintian
 
 # Headless-friendly GTK/WebKit: no session bus, no accessibility bus.
 export GSETTINGS_BACKEND := memory

@@ -1,4 +1,5 @@
-# The Linux package: icons rendered from one drawing, the desktop entry, the licence, a .deb.
+# The Linux package: icons rendered from one drawing, the desktop entry, the licence, the
+# changelog, the manual page, a .deb.
 set(ZIRERIR_PACKAGING_DIR "${CMAKE_CURRENT_SOURCE_DIR}/../packaging")
 set(ZIRERIR_LICENSE_FILE "${CMAKE_CURRENT_SOURCE_DIR}/../LICENSE.txt")
 set(ZIRERIR_APP_ID "com.tessellink.zirerir")
@@ -47,6 +48,27 @@ endif()
 install(FILES "${ZIRERIR_PACKAGING_DIR}/${ZIRERIR_APP_ID}.desktop" DESTINATION share/applications)
 install(FILES "${ZIRERIR_LICENSE_FILE}" DESTINATION share/doc/lumatrope-zirerir RENAME copyright)
 
+# The changelog and the manual page go in compressed as Debian Policy has them: gzip -9, no
+# name or time stamp in the header, so that the same text gives the same bytes.
+find_program(ZIRERIR_GZIP gzip REQUIRED)
+set(ZIRERIR_DOC_DIR "${CMAKE_CURRENT_BINARY_DIR}/packaging/doc")
+set(ZIRERIR_CHANGELOG_GZ "${ZIRERIR_DOC_DIR}/changelog.gz")
+set(ZIRERIR_MANPAGE_GZ "${ZIRERIR_DOC_DIR}/lumatrope-zirerir.1.gz")
+function(zirerir_gzip source target)
+  add_custom_command(
+    OUTPUT "${target}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${ZIRERIR_DOC_DIR}"
+    COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh "${ZIRERIR_GZIP}" "${source}" "${target}"
+    DEPENDS "${source}"
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+endfunction()
+zirerir_gzip("${ZIRERIR_PACKAGING_DIR}/changelog" "${ZIRERIR_CHANGELOG_GZ}")
+zirerir_gzip("${ZIRERIR_PACKAGING_DIR}/lumatrope-zirerir.1" "${ZIRERIR_MANPAGE_GZ}")
+add_custom_target(zirerir_docs ALL DEPENDS "${ZIRERIR_CHANGELOG_GZ}" "${ZIRERIR_MANPAGE_GZ}")
+install(FILES "${ZIRERIR_CHANGELOG_GZ}" DESTINATION share/doc/lumatrope-zirerir)
+install(FILES "${ZIRERIR_MANPAGE_GZ}" DESTINATION share/man/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumatrope-zirerir)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -57,7 +79,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER Tessellink)
+# Debian Policy 5.6.2: a name and an e-mail address; the changelog's trailer names the same.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tessellink <packages@tessellink.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # CPack puts the summary above this as the first line.

@@ -1,4 +1,5 @@
 """The .deb of the release build: control fields, dependencies, files, and the program it unpacks."""
+import gzip
 import os
 import re
 import shutil
@@ -15,6 +16,9 @@ APP_ID = "com.tessellink.zirerir"
 PROGRAM = "usr/bin/lumatrope-zirerir"
 DESKTOP = f"usr/share/applications/{APP_ID}.desktop"
 COPYRIGHT = "usr/share/doc/lumatrope-zirerir/copyright"
+CHANGELOG = "usr/share/doc/lumatrope-zirerir/changelog.gz"
+MANPAGE = "usr/share/man/man1/lumatrope-zirerir.1.gz"
+MAINTAINER = "Tessellink <packages@tessellink.example>"
 ICONS = {f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png": n for n in (32, 128, 256)}
 
 # Libraries the program links, by their Debian package names (t64 and similar suffixes allowed).
@@ -80,7 +84,7 @@ class Package(unittest.TestCase):
             "Package": "lumatrope-zirerir",
             "Version": "35.9.7",
             "Architecture": arch,
-            "Maintainer": "Tessellink",
+            "Maintainer": MAINTAINER,
             "Section": "graphics",
         }
         for key, value in want.items():
@@ -99,7 +103,7 @@ class Package(unittest.TestCase):
         # Development packages are for building only.
         self.assertEqual([n for n in names if n.endswith("-dev")], [])
 
-    def test_files_are_exactly_the_program_entry_icons_and_licence(self):
+    def test_files_are_exactly_the_program_entry_icons_licence_changelog_and_manual_page(self):
         files, modes = set(), {}
         for line in self.listing:
             parts = line.split(None, 5)
@@ -109,10 +113,55 @@ class Package(unittest.TestCase):
                 rel = path.removeprefix("./")
                 files.add(rel)
                 modes[rel] = mode
-        self.assertEqual(files, {PROGRAM, DESKTOP, COPYRIGHT, *ICONS})
+        self.assertEqual(files, {PROGRAM, DESKTOP, COPYRIGHT, CHANGELOG, MANPAGE, *ICONS})
         self.assertEqual(modes[PROGRAM], "-rwxr-xr-x")
         for rel in files - {PROGRAM}:
             self.assertEqual(modes[rel], "-rw-r--r--", rel)
+
+    def test_changelog_names_this_version_and_the_maintainer(self):
+        path = self.extracted(CHANGELOG)
+        with open(path, "rb") as f:
+            head = f.read(10)
+        # gzip -9n: no time stamp (bytes 4-7), best compression (byte 8), no file name (flag 8)
+        self.assertEqual((head[:2], head[3] & 0x08, head[4:8], head[8]), (b"\x1f\x8b", 0, b"\0\0\0\0", 2))
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertRegex(lines[0], r"^lumatrope-zirerir \(35\.9\.7\) \S+; urgency=\w+$")
+        trailer = [line for line in lines if line.startswith(" -- ")]
+        self.assertEqual(len(trailer), 1, lines)
+        self.assertTrue(trailer[0].startswith(f" -- {self.fields['Maintainer']}  "), trailer[0])
+
+    def test_manual_page_renders_without_warnings(self):
+        path = self.extracted(MANPAGE)
+        if not shutil.which("man"):
+            self.fail("man is not installed (Debian package man-db, which lintian depends on)")
+        env = {**os.environ, "LC_ALL": "C.UTF-8", "MANWIDTH": "80"}
+        r = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", path], capture_output=True, text=True, env=env)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        text = re.sub(r".\x08", "", r.stdout)
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS"):
+            self.assertRegex(text, rf"(?m)^{section}$")
+        self.assertRegex(text, r"lumatrope-zirerir - visual designer for BrightSign")
+        self.assertIn("Tessellink/Lumatrope/Zirerir", text)
+        self.assertRegex(text, r"(?m)^ +101 ")
+
+    def test_program_is_built_with_the_hardening_flags(self):
+        program = self.extracted(PROGRAM)
+        self.assertRegex(run("readelf", "-l", program), r"GNU_RELRO")
+        self.assertRegex(run("readelf", "-d", program), r"\(FLAGS(_1)?\)\s+Flags:.*\bNOW\b")
+        symbols = run("readelf", "--dyn-syms", "-W", program)
+        self.assertIn("__stack_chk_fail", symbols)
+        self.assertRegex(symbols, r"\b__\w+_chk\b")  # a fortified libc call
+
+    def test_lintian_finds_no_error_or_warning(self):
+        if not shutil.which("lintian"):
+            self.fail("lintian is not installed (Debian package lintian)")
+        r = subprocess.run(["lintian", "--no-cfg", "--display-info", "--fail-on", "error,warning", self.deb],
+                           capture_output=True, text=True, timeout=240)
+        # Errors and warnings fail, and so does any hardening tag, also at the level of a hint.
+        found = [line for line in r.stdout.splitlines() if re.match(r"^[EW]: ", line) or "hardening" in line]
+        self.assertEqual(found, [], r.stdout + r.stderr)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_icons_have_their_sizes(self):
         for rel, n in ICONS.items():

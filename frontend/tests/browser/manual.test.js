@@ -180,3 +180,16 @@ test('opened on its own, the manual keeps its navigation in place and hides it i
   assert.deepEqual(requests, [env.server.url + '/manual/user_manual_nl.html'], 'the page loads nothing else');
   await page.close();
 });
+
+test('Escape typed inside the manual closes the dialog, as anywhere in the window', async () => {
+  const page = await open();
+  await call(page, 'DrawerFlags.manual.show');
+  const frame = await manualFrame(page, 'en');
+  // a real click into the manual's text puts the keyboard there
+  await page.mouse.click(700, 500);
+  assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'IFRAME');
+  assert.ok(await frame.evaluate(() => document.hasFocus()));
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog', { name: 'User Manual' }).waitFor({ state: 'detached' });
+  await page.close();
+});

@@ -21,6 +21,26 @@ describe('the manuals', () => {
 
   it('all seven share the structure and the styles of the English one', () => {
     expect(structureProblems(Object.fromEntries(MANUAL_LANGS.map((l) => [l, read(l)])))).toEqual([]);
+  }, 30000); // parses seven manuals: slow on a loaded machine
+
+  // The manuals name the controls in bold by their texts; a table change must reach them.
+  it('each names the controls the English one names, by the texts of its own table', () => {
+    const flat = (table) => Object.entries(table).flatMap(([s, keys]) => Object.entries(keys).map(([k, text]) => [`${s}.${k}`, text]));
+    const strong = (text) => `<strong>${text.replace(/&/g, '&amp;')}</strong>`;
+    const en = read('en');
+    const named = flat(Tables.en).filter(([, text]) => !text.includes('{') && en.includes(strong(text))).map(([key]) => key);
+    expect(named.length).toBeGreaterThan(50);
+    const missing = MANUAL_LANGS.filter((l) => l !== 'en').flatMap((lang) => {
+      const table = new Map(flat(Tables[lang]));
+      const html = read(lang);
+      return named.filter((key) => !html.includes(strong(table.get(key)))).map((key) => `${lang} ${key} "${table.get(key)}"`);
+    });
+    expect(missing).toEqual([]);
+  });
+
+  it('German says Hochladen for uploading; only the player connection\'s English messages say Upload', () => {
+    const prose = read('de').replace(/<code>[^<]*<\/code>/g, '').replace(/(id|href)="[^"]*"/g, '');
+    expect(prose.match(/[^.>]*upload[^.<]*/gi) ?? []).toEqual([]);
   });
 });
 

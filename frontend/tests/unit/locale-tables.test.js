@@ -64,3 +64,33 @@ describe('string tables', () => {
     expect([...used].sort()).toEqual(['error', 'n', 'name', 'path', 'ratio']);
   });
 });
+
+// Wordings a translation review settled. Each line holds the settled text; the comment
+// names the mistake it replaced, which must not come back.
+describe('reviewed wordings', () => {
+  const settled = [
+    ['nl', 'feedback.subjectBug', 'Bugmelding'], // "Foutmelding" is an error message, not a report
+    ['nl', 'update.upToDate', 'Je hebt de nieuwste versie'], // colloquial "Je bent helemaal bij"
+    ['nl', 'feedback.underline', 'Onderstreept'], // the verb beside the adjectives of the other styles
+    ['nl', 'inspector.modeFit', 'Inpassen'], // "Passend" beside the verbs Centreren/Vullen/Uitrekken
+    ['nl', 'inspector.sizeMHint', 'Middelgroot (standaard)'],
+    ['es', 'inspector.suppressPopupsHint', /\. No se garantiza que funcione en todos los sitios\.$/],
+    ['es', 'feedback.email', 'Correo'], // "Correo electrónico" wraps in the form's label column
+    ['fr', 'inspector.orientationFlip90', 'pivotée de 90°'], // agrees with "Verticale"
+    ['fr', 'inspector.orientationFlip270', 'pivotée de 270°'],
+    ['pt', 'feedback.subjectFeature', 'Pedido de melhoria'], // "Nova funcionalidade" lost the request
+    ['it', 'inspector.modeStretch', 'Estendi'],
+    ['de', 'topbar.about', 'Info'], // "Über" alone is half a phrase
+    ['de', 'about.title', 'Info'],
+    ['de', 'inspector.modeCenter', 'Zentrieren'], // the verb beside Einpassen/Füllen/Strecken
+  ];
+  it.each(settled)('%s %s', (code, key, want) => {
+    const text = flatten(Tables[code])[key];
+    if (want instanceof RegExp) expect(text).toMatch(want);
+    else expect(text).toBe(want);
+  });
+
+  it('German says Hochladen for uploading, in every text', () => {
+    expect(Object.entries(flatten(Tables.de)).filter(([, text]) => /upload/i.test(text))).toEqual([]);
+  });
+});

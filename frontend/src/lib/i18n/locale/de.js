@@ -11,7 +11,7 @@ export default {
     menu: "Menü",
     language: "Sprache",
     toggleMode: "Hell/Dunkel umschalten",
-    about: "Über",
+    about: "Info",
     news: "Neuigkeiten",
     userManual: "Benutzerhandbuch",
     feedback: "Feedback",
@@ -77,7 +77,7 @@ export default {
     chooseImage: "Bild auswählen…",
     clearImage: "Gewähltes Bild entfernen",
     scalingMode: "Skalierung",
-    modeCenter: "Zentriert",
+    modeCenter: "Zentrieren",
     modeCenterHint: "Originalgröße, zentriert – nur beschnitten, wenn das Bild größer als der Bildschirm ist.",
     modeFit: "Einpassen",
     modeFitHint: "Auf Bildschirmgröße eingepasst, Seitenverhältnis bleibt erhalten – freie Ränder zeigen die Hintergrundfarbe.",
@@ -172,7 +172,7 @@ export default {
     uploadFailedToast: "Hochladen auf {name} fehlgeschlagen: {error}",
   },
   about: {
-    title: "Über",
+    title: "Info",
     tagline: "Visueller Designer für BrightSign-Digital-Signage-Layouts",
     version: "Version",
     serial: "Seriennummer",
@@ -233,7 +233,7 @@ export default {
     newProjectName: "Neues Projekt",
   },
   upload: {
-    starting: "Upload wird gestartet…",
-    complete: "Upload abgeschlossen",
+    starting: "Hochladen wird gestartet…",
+    complete: "Hochladen abgeschlossen",
   },
 };

@@ -195,7 +195,7 @@ export default {
     subject: "Assunto",
     subjectGeneral: "Geral",
     subjectBug: "Relatório de erro",
-    subjectFeature: "Nova funcionalidade",
+    subjectFeature: "Pedido de melhoria",
     subjectQuestion: "Pergunta",
     subjectOther: "Outro",
     formattingAria: "Formatação do texto",

@@ -37,7 +37,7 @@ export default {
     {
       title: '6. DATEN UND DATENSCHUTZ',
       body: [
-        'Die Software speichert ihre Einstellungen, die Player-Liste und Bilder auf Ihrem Computer. Die Passwörter der Player werden in geschützter Form gespeichert. Die Software nimmt nur Verbindung zum Lizenzgeber auf, um nach Updates zu suchen, um die Neuigkeiten-Seite anzuzeigen und, wenn Sie sich dafür entscheiden, um eine Feedback-Nachricht zusammen mit einer Kopie Ihrer Einstellungen ohne Passwörter zu übermitteln.',
+        'Die Software speichert ihre Einstellungen, die Player-Liste und Bilder auf Ihrem Computer. Die Passwörter der Player werden in geschützter Form gespeichert. Mit dem Lizenzgeber nimmt die Software ausschließlich zu diesen Zwecken Verbindung auf: um nach Updates zu suchen, um die Neuigkeiten-Seite anzuzeigen und, wenn Sie sich dafür entscheiden, um eine Feedback-Nachricht zusammen mit einer Kopie Ihrer Einstellungen ohne Passwörter zu übermitteln.',
       ],
     },
     {

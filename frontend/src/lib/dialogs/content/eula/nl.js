@@ -37,7 +37,7 @@ export default {
     {
       title: '6. GEGEVENS EN PRIVACY',
       body: [
-        'De Software slaat haar instellingen, de lijst met players en afbeeldingen op uw computer op. De wachtwoorden van Players worden in beveiligde vorm bewaard. De Software neemt uitsluitend contact op met de licentiegever om naar updates te zoeken, om de nieuwspagina te tonen en, wanneer u daarvoor kiest, om een feedbackbericht te bezorgen samen met een kopie van uw instellingen zonder wachtwoorden.',
+        'De Software slaat haar instellingen, de lijst met players en afbeeldingen op uw computer op. De wachtwoorden van Players worden in beveiligde vorm bewaard. Met de licentiegever neemt de Software uitsluitend voor deze doeleinden contact op: om naar updates te zoeken, om de nieuwspagina te tonen en, wanneer u daarvoor kiest, om een feedbackbericht te bezorgen samen met een kopie van uw instellingen zonder wachtwoorden.',
       ],
     },
     {
