@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <unicode/uchar.h>
+
 namespace zr {
 
 namespace {
@@ -26,16 +28,22 @@ std::uint32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
     return cp;
 }
 
-// Characters shown as they are: those that are neither control nor other non-printable ones.
+// Characters shown as they are: all but those of the categories control, format, surrogate,
+// private use, unassigned, and the separators other than the plain space.
 bool printable(std::uint32_t cp) {
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
-    if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
-        (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB))
-        return false;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-    if (cp >= 0xE000 && cp <= 0xF8FF) return false;
-    if ((cp & 0xFFFE) == 0xFFFE) return false;
-    return cp <= 0x10FFFF;
+    if (cp == ' ') return true;
+    if (cp > 0x10FFFF) return false;
+    switch (u_charType(static_cast<UChar32>(cp))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR: return false;
+        default: return true;
+    }
 }
 
 }  // namespace

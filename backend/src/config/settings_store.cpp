@@ -3,14 +3,13 @@
 #include <exception>
 #include <mutex>
 
+#include "lib/core/json_depth.hpp"
 #include "lib/core/text.hpp"
 #include "platform/files.hpp"
 
 namespace zr {
 
 namespace {
-
-constexpr int kMaxDepth = 128;
 
 // The stored text as one JSON value; nullopt for anything that does not read.
 std::optional<nlohmann::json> parse_settings(const std::string& text) {
@@ -19,7 +18,7 @@ std::optional<nlohmann::json> parse_settings(const std::string& text) {
     auto depth_guard = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
         if ((event == nlohmann::json::parse_event_t::object_start ||
              event == nlohmann::json::parse_event_t::array_start) &&
-            depth + 1 > kMaxDepth) {
+            static_cast<std::size_t>(depth) + 1 > kMaxJsonDepth) {
             too_deep = true;
         }
         return true;
@@ -52,6 +51,9 @@ Status save_settings(const std::filesystem::path& dir, const nlohmann::json& val
 }
 
 Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value, const MachineSecret& secret) {
+    // What could not be read back is not written; copying it would recurse past the stack.
+    if (json_deeper_than(value))
+        return Error{"settings nest deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
     std::lock_guard lock(save_mutex());
     if (auto made = platform::make_dirs(dir, 0700); !made) return Error{"create " + dir.string() + ": " + made.error()};
     nlohmann::json stored = value;

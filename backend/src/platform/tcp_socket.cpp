@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <memory>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -36,6 +37,13 @@ int wait_for(int fd, short events, Clock::time_point deadline) {
 Error errno_error(int err) { return Error{os_error_text(err)}; }
 
 }  // namespace
+
+bool is_ip_address(std::string_view text) {
+    if (text.empty() || text.size() > INET6_ADDRSTRLEN || text.find('\0') != std::string_view::npos) return false;
+    const std::string s(text);
+    in6_addr buf{};
+    return inet_pton(AF_INET, s.c_str(), &buf) == 1 || inet_pton(AF_INET6, s.c_str(), &buf) == 1;
+}
 
 TcpStream& TcpStream::operator=(TcpStream&& o) noexcept {
     if (this != &o) {

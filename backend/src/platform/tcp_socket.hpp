@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lib/core/result.hpp"
 
 namespace zr::platform {
+
+// The whole text is one IPv4 address in dotted-decimal form or one IPv6 address.
+bool is_ip_address(std::string_view text);
 
 class TcpStream {
 public:

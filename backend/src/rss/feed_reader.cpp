@@ -186,7 +186,9 @@ Result<FeedPreview> read_feed(std::string_view text) {
     ctxt->sax->internalSubset = &refuse_doctype;
     ctxt->sax->serror = &record_error;
     // No network, no DTD loading, no entity substitution; the text is UTF-8 whatever it says.
-    const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING;
+    // The body limit bounds the input, so libxml2's own size limits (10,000,000 bytes of text,
+    // depth 256) are lifted; with the document type refused above, no entity can grow it.
+    const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
     std::unique_ptr<xmlDoc, DocDeleter> doc(
         xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options));
     const bool clean = doc && ctxt->wellFormed && ctxt->nsWellFormed && state.first_error.empty();

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "lib/core/encoding.hpp"
+#include "lib/core/json_depth.hpp"
 #include "lib/startup/window_state.hpp"
 #include "shell/window_icon.hpp"
 
@@ -303,16 +304,25 @@ struct GtkShell::Impl {
         // frame alone); a framed page of any origin, or another page in the top frame, has not.
         const bool from_app = is_app_uri(page_uri) && text.size() > token.size() &&
                               text.compare(0, token.size(), token) == 0 && text[token.size()] == '\n';
+        const auto nl = text.find('\n');
+        const std::string_view body = std::string_view(text).substr(nl == std::string::npos ? 0 : nl + 1);
+        // The call's envelope holds the arguments one level down. Checked on the text, before
+        // a tree is built, copied or written anywhere.
+        const bool too_deep = json_text_deeper_than(body, kMaxJsonDepth + 1);
         if (!from_app) {
             const std::string refusal =
                 json_text(OrderedJson{{"err", "commands may be called only by the application's own page"}});
-            const auto nl = text.find('\n');
-            log_bridge("refused", page_uri, Json::parse(nl == std::string::npos ? text : text.substr(nl + 1), nullptr, false),
-                       refusal);
+            log_bridge("refused", page_uri, too_deep ? Json() : Json::parse(body, nullptr, false), refusal);
             reply_now(reply, jsc, refusal);
             return;
         }
-        Json msg = Json::parse(text.substr(token.size() + 1), nullptr, false);
+        if (too_deep) {
+            const std::string err = json_text(OrderedJson{{"err", too_deep_arguments_message()}});
+            log_bridge("accepted", page_uri, Json(), err);
+            reply_now(reply, jsc, err);
+            return;
+        }
+        Json msg = Json::parse(body, nullptr, false);
         if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
             const std::string err = json_text(OrderedJson{{"err", "malformed command call"}});
             log_bridge("accepted", page_uri, msg, err);

@@ -23,6 +23,13 @@ TEST(BrsStringLiteral, CopiesEverythingButRefusesQuoteAndLineBreaks) {
         {std::string("\"\t\\\0", 4), "\"\\\"\\t\\\\\\0\""},
         {"\"\x01\x7f\xC2\x85", "\"\\\"\\u{1}\\u{7f}\\u{85}\""},
         {"\"\xE2\x80\x8B\xC3\xA9", "\"\\\"\\u{200b}\xC3\xA9\""},
+        // Separators other than the space, format, private-use and unassigned characters.
+        {"\"a\xC2\xA0" "b\xE3\x80\x80\xE2\x80\xA8\xE2\x80\xA9", "\"\\\"a\\u{a0}b\\u{3000}\\u{2028}\\u{2029}\""},
+        {"\"\xD8\x80\xC2\xAD\xF3\xA0\x80\x81", "\"\\\"\\u{600}\\u{ad}\\u{e0001}\""},
+        {"\"\xEE\x80\x80\xF3\xB0\x80\x80", "\"\\\"\\u{e000}\\u{f0000}\""},
+        {"\"\xCD\xB8\xF1\x80\x80\x80\xEF\xBF\xBE", "\"\\\"\\u{378}\\u{40000}\\u{fffe}\""},
+        // Letters, marks, symbols and the plain space are shown as they are.
+        {"\"a b\xE4\xB8\xAD\xCC\x81\xF0\x9F\x98\x80", "\"\\\"a b\xE4\xB8\xAD\xCC\x81\xF0\x9F\x98\x80\""},
     };
     for (const auto& c : cases) {
         auto r = brs_string_literal(c.in);

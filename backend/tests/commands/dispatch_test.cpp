@@ -1,8 +1,13 @@
+#include <filesystem>
+#include <sstream>
 #include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "lib/commands/command.hpp"
+#include "lib/commands/headless_app.hpp"
+#include "support/env_var.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
@@ -126,6 +131,58 @@ TEST(Dispatch, ATaskThatCannotStartIsAnsweredOnce) {
     EXPECT_EQ(out.answer->error(), "unable to start task: Resource temporarily unavailable");
     kept();
     EXPECT_EQ(out.count, 1);
+}
+
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(Dispatch, ArgumentsNestedTooDeepAreAnsweredOnceUnread) {
+    std::vector<std::function<void()>> queued;
+    Runtime rt;
+    rt.spawn_task = [&](std::function<void()> f) { queued.push_back(std::move(f)); };
+    int ran = 0;
+    CommandTable t;
+    t.add("loop", CommandThread::Loop, [&](const CommandArgs&) -> Answer { return OrderedJson(++ran); });
+    t.add("task", CommandThread::Task, [&](const CommandArgs&) -> Answer { return OrderedJson(++ran); });
+    struct Case {
+        std::size_t depth;  // of the value under "v"; the argument object adds one level
+        bool refused;
+    } cases[] = {{127, false}, {128, true}, {100000, true}};
+    for (const char* name : {"loop", "task"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(c.depth));
+            Answered out;
+            ASSERT_TRUE(dispatch_command(make_call(name, Json{{"v", Json::parse(nested_arrays(c.depth))}}, out), rt, t));
+            for (auto& task : queued) task();
+            queued.clear();
+            ASSERT_EQ(out.count, 1);
+            if (c.refused) {
+                EXPECT_EQ(out.answer->error(), "command arguments nest deeper than 128 levels");
+            } else {
+                EXPECT_TRUE(out.answer->ok());
+            }
+        }
+    }
+    EXPECT_EQ(ran, 2);
+}
+
+// The real table and task pool as the page reaches them; the values that the settings file and
+// the answer would copy and write never get that far.
+TEST(Dispatch, DeepSettingsThroughTheDriver) {
+    test::TempDir dir;
+    test::EnvVar program_data("ProgramData", (dir / "pd").string());
+    const auto settings_file = dir / "pd" / "Tessellink" / "Lumatrope" / "Zirerir" / "settings.json";
+    for (const char* name : {"save_settings", "send_feedback", "upload_to_player"}) {
+        std::ostringstream out;
+        EXPECT_EQ(run_headless_command(name, R"({"settings":)" + nested_arrays(100000) + "}", out), 1);
+        EXPECT_EQ(out.str(), "reject \"command arguments nest deeper than 128 levels\"\n") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(settings_file));
+    std::ostringstream out;
+    EXPECT_EQ(run_headless_command("save_settings", R"({"settings":)" + nested_arrays(127) + "}", out), 0);
+    EXPECT_EQ(out.str(), "resolve null\n");
+    std::ostringstream loaded;
+    EXPECT_EQ(run_headless_command("load_settings", "{}", loaded), 0);
+    EXPECT_EQ(loaded.str(), "resolve " + nested_arrays(127) + "\n");
 }
 
 }  // namespace

@@ -72,6 +72,19 @@ TEST(SettingsStore, LoadFallsBackToAnEmptyObject) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
 }
 
+TEST(SettingsStore, ValuesTooDeepToReadBackAreNotSaved) {
+    test::TempDir tmp;
+    write_file(tmp / "settings.json", "{\"old\":1}");
+    const std::size_t depth = 60000;
+    auto s = save_settings(tmp.path(), json::parse(std::string(depth, '[') + std::string(depth, ']')), secret_of("m"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "settings nest deeper than 128 levels");
+    EXPECT_EQ(read_file(tmp / "settings.json"), "{\"old\":1}");
+    const json deepest = json::parse(std::string(128, '[') + std::string(128, ']'));
+    ASSERT_TRUE(save_settings(tmp.path(), deepest, secret_of("m")).ok());
+    EXPECT_EQ(load_settings(tmp.path(), secret_of("m")), deepest);
+}
+
 TEST(SettingsStore, PlayerPasswordsAreProtectedOnDisk) {
     test::TempDir tmp;
     json value = {

@@ -79,6 +79,16 @@ TEST(Address, Table) {
         {"user@[a b]", "Invalid email domain"},
         {"user@exa(mple).com", "Invalid email domain"},
         {"user@" + cjk70 + ".cn", "Invalid email domain"},
+        // An IP address is the whole domain, nothing after it.
+        {"eve@1.2.3.4\r\nNOOP x", "Invalid email domain"},
+        {"eve@1.2.3.4 x", "Invalid email domain"},
+        {"eve@::1\tx", "Invalid email domain"},
+        {"eve@[1.2.3.4\r\nNOOP x]", "Invalid email domain"},
+        {"eve@[::1\n]", "Invalid email domain"},
+        {"eve@1.2.3.4\x7f", "Invalid email domain"},
+        {"eve@1.2.3.4\xc2\x85", "Invalid email domain"},
+        {"eve@example.com\xe2\x80\xa8", "Invalid email domain"},  // line separator
+        {std::string("eve@1.2.3.4\0x", 13), "Invalid email domain"},
     };
     for (const auto& c : cases) {
         Status s = validate_address(c.address);

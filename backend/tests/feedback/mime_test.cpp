@@ -92,6 +92,10 @@ TEST(Mime, MediaTypes) {
         {"text/plain\r\nBcc: victim@example.com", std::nullopt},
         {"text/plain; charset=\"a\r\nBcc: x\"", std::nullopt},
         {"text/pl\xc3\xa4in", std::nullopt},
+        // Pieces that no folding brings within a line: 984 octets fit after "Content-Type: ".
+        {"text/plain; x=" + repeat('v', 982), "text/plain; x=" + repeat('v', 982)},
+        {"text/plain; x=" + repeat('v', 983), std::nullopt},
+        {repeat('t', 1200) + "/plain", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_media_type(c.in), c.out) << c.in;
 }
@@ -229,6 +233,41 @@ TEST(Mime, LongHeadersFoldWithinTheLine) {
             EXPECT_LE(headers.find("?=", at + 10) + 2 - at, 75u) << c.subject;
         EXPECT_EQ(decode_header_value(header_line(headers, "Subject").substr(9)), c.subject);
         EXPECT_EQ(decode_header_value(header_line(headers, "From").substr(6)), non_ascii + " <me@example.com>");
+    }
+}
+
+// No line of the message passes 998 octets: a word that would is written as encoded words.
+TEST(Mime, WordsTooLongForALineAreEncoded) {
+    const std::string fits(989, 'w');  // "Subject: " and this word make 998
+    const std::string word1200(1200, 'w');
+    struct Case {
+        std::string name;
+        std::string subject;
+        std::string display_name;
+        bool subject_raw;  // the subject's word stays as it is
+    } cases[] = {
+        {"a word that just fits", fits, "", true},
+        {"one octet more", fits + "w", "", false},
+        {"a long word after others", "see " + word1200 + " there", "", false},
+        {"a long plain display name", "s", word1200, true},
+        {"a long word in a quoted display name", "s", "Jane " + word1200, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageContent s = base_content();
+        s.subject = c.subject;
+        s.from.name = c.display_name;
+        const std::string message = compose_message(s);
+        for (std::size_t start = 0, end; (end = message.find("\r\n", start)) != std::string::npos; start = end + 2)
+            ASSERT_LE(end - start, 998u) << message.substr(start, 60);
+        const std::string headers = headers_of(s);
+        const std::string subject = header_line(headers, "Subject");
+        EXPECT_EQ(subject == "Subject: " + c.subject, c.subject_raw) << subject.substr(0, 60);
+        EXPECT_EQ(decode_header_value(subject.substr(9)), c.subject);
+        if (!c.display_name.empty()) {
+            EXPECT_EQ(decode_header_value(header_line(headers, "From").substr(6)),
+                      c.display_name + " <me@example.com>");
+        }
     }
 }
 

@@ -165,6 +165,8 @@ TEST_F(SendFeedbackCommand, Failures) {
     const FeedbackPayload good = golden_case("plain.eml").payload;
     FeedbackPayload bad_sender = good;
     bad_sender.from_email = "  nobody ";
+    FeedbackPayload injecting_sender = good;
+    injecting_sender.from_email = "eve@1.2.3.4\r\nNOOP x";
     const std::string cfg = (settings_ / "feedback-mail.cfg").string();
     struct Case {
         std::string name;
@@ -184,6 +186,8 @@ TEST_F(SendFeedbackCommand, Failures) {
          rejection("feedback mail is not configured: " + cfg + " has no smtp_password"), false},
         {"invalid sender", "smtp_password=s3cret pass\n", args(bad_sender),
          rejection("Invalid e-mail address: 'nobody'"), false},
+        {"sender that would add a command", "smtp_password=s3cret pass\n", args(injecting_sender),
+         rejection("Invalid e-mail address: 'eve@1.2.3.4\r\nNOOP x'"), false},
         {"payload that does not decode", "smtp_password=s3cret pass\n", R"({"payload":{"displayName":"","fromEmail":"","subject":"","htmlBody":""}})",
          rejection("invalid args `payload` for command `send_feedback`: missing field `attachments`"), false},
     };

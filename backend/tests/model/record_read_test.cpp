@@ -365,7 +365,12 @@ TEST(DesignRead, SyntaxMessages) {
         {R"({"x":[1)", "EOF while parsing a list"},
         {R"({"x":{"a":1)", "EOF while parsing an object"},
         {R"({"x":)", "EOF while parsing a value"},
-        {R"({"widgets":[)", "EOF while parsing a value"},
+        {R"({"widgets":[)", "EOF while parsing a list"},
+        {R"({"widgets":[["w","html",1,2,3,4,"u"],)", "EOF while parsing a value"},
+        {R"({"x":[ )", "EOF while parsing a list"},
+        {R"({"x":[1,)", "EOF while parsing a value"},
+        {"[", "EOF while parsing a list"},
+        {"[\"d\",", "EOF while parsing a value"},
         {R"({"widgets":[["w","html",1,2,3,4,"u"])", "EOF while parsing a list"},
         {R"({"id":"abc)", "EOF while parsing a string"},
         {R"({"id":"a\qb"})", "invalid escape"},
@@ -390,6 +395,7 @@ TEST(DesignRead, SyntaxMessages) {
         {design_with("") + "{}", "trailing characters"},
     };
     for (const auto& c : cases) expect_text_fault(c.text, c.message);
+    EXPECT_EQ(read_design_text("[").error(), "EOF while parsing a list at line 1 column 1");
     // Skipped values are checked as strictly as read ones, and a tiny number is no fault.
     EXPECT_TRUE(read_design_text(design_with(R"("x":1e-400)")).ok());
     EXPECT_TRUE(read_design_text(design_with(R"("x":[-0, 0.5, 1E+2, "\u00e9\ud83d\ude00"])")).ok());
@@ -410,7 +416,7 @@ TEST(DesignRead, DeepAndHugeInputGiveMessages) {
     const std::size_t depth = 1000000;
     const std::string head = R"({"id":"d","name":"n",)" + kBg + R"(,"x":)";
     // Unterminated, and then closed: skipped without recursion either way.
-    EXPECT_EQ(read_design_text(head + std::string(depth, '[')).error().rfind("EOF while parsing a value at line 1", 0), 0u);
+    EXPECT_EQ(read_design_text(head + std::string(depth, '[')).error().rfind("EOF while parsing a list at line 1", 0), 0u);
     EXPECT_TRUE(read_design_text(head + std::string(depth, '[') + std::string(depth, ']') + "}").ok());
     std::string objects;
     for (std::size_t i = 0; i < depth; ++i) objects += R"({"a":)";

@@ -69,6 +69,35 @@ TEST(OnlineCommands, AnswersAsJson) {
     }
 }
 
+// A browser sends a raw space percent-encoded; so does every command that fetches a page.
+TEST(OnlineCommands, RawSpacesInUrlsArePercentEncoded) {
+    FakeHttpServer server([](const FakeRequest& r) {
+        if (r.target == "/r%20ss1") return reply(200, "<rss><channel><title>Spaced</title></channel></rss>");
+        if (r.target == "/framed%20page?q=a%20b") return reply(200, "", {{"X-Frame-Options", "DENY"}});
+        if (r.target == "/p?q=a%20b%20%20c") return reply(200, "text");
+        return reply(404);
+    });
+    struct Case {
+        const char* name;
+        Json args;
+        std::string json;
+        std::string target;
+    } cases[] = {
+        {"preview_rss_feed", {{"feedUrl", server.url("/r ss1")}}, R"({"sourceName":"Spaced","sourceLogo":"","items":[]})",
+         "/r%20ss1"},
+        {"check_frame_embeddable", {{"url", server.url("/framed page?q=a b")}},
+         R"({"blocked":true,"reason":"X-Frame-Options: DENY"})", "/framed%20page?q=a%20b"},
+        {"probe_url", {{"url", server.url("/p?q=a b  c")}}, "true", "/p?q=a%20b%20%20c"},
+    };
+    for (const auto& c : cases) {
+        Answer a = call(c.name, c.args);
+        ASSERT_TRUE(a.ok()) << c.name << ": " << a.error();
+        EXPECT_EQ(a.value().dump(), c.json) << c.name;
+        ASSERT_FALSE(server.requests().empty());
+        EXPECT_EQ(server.requests().back().target, c.target) << c.name;
+    }
+}
+
 TEST(OnlineCommands, FailuresAreMessages) {
     FakeHttpServer server([](const FakeRequest&) { return reply(404); });
     struct Case {

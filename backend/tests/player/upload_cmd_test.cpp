@@ -114,5 +114,16 @@ TEST(UploadCommand, TestConnectionKeepsThePlayersKeyOrder) {
     EXPECT_EQ(out, std::vector<std::string>{"resolve " + FakePlayer::Config{}.info_body});
 }
 
+TEST(UploadCommand, TestConnectionRefusesAReplyNestedTooDeep) {
+    test::TempDir dir;
+    FakePlayer::Config config;
+    config.info_body = R"({"data":)" + std::string(300000, '[') + std::string(300000, ']') + "}";
+    FakePlayer fake(config);
+    std::string args = upload_args(fake, "s3cret", "");
+    args = "{" + args.substr(args.find("\"player\""));
+    EXPECT_EQ(run_cmd(dir, "test_connection", args),
+              std::vector<std::string>{R"(reject "parse /info response: JSON nests deeper than 128 levels")"});
+}
+
 }  // namespace
 }  // namespace zr

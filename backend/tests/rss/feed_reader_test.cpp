@@ -202,6 +202,33 @@ TEST(FeedReader, RefusesWhatIsNoCleanXml) {
     }
 }
 
+// What the body limit lets through reads: libxml2's default limits would refuse both.
+TEST(FeedReader, ReadsLargeAndDeepFeeds) {
+    const std::string frame = rss_with_item("<title>big</title><description></description>");
+    const std::string lead(FEED_BODY_LIMIT - frame.size() - 16, 'a');
+    const std::string big = rss_with_item("<title>big</title><description>" + lead + "</description>");
+    ASSERT_LT(big.size(), FEED_BODY_LIMIT);
+    ASSERT_GT(big.size(), FEED_BODY_LIMIT - 64);
+    auto r = read_feed(big);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->items.size(), 1u);
+    EXPECT_EQ(r->items[0].lead.size(), lead.size());
+
+    std::string open, close;
+    for (int i = 0; i < 300; ++i) {
+        open += "<div>";
+        close += "</div>";
+    }
+    auto deep = read_feed(rss_with_item("<title>deep</title><description>" + open + "x" + close + "</description>"));
+    ASSERT_TRUE(deep.ok()) << deep.error();
+    ASSERT_EQ(deep->items.size(), 1u);
+    EXPECT_EQ(deep->items[0].lead, "x");
+    auto nested_items = read_feed("<rss>" + open + "<item><title>t</title></item>" + close + "</rss>");
+    ASSERT_TRUE(nested_items.ok()) << nested_items.error();
+    ASSERT_EQ(nested_items->items.size(), 1u);
+    EXPECT_EQ(nested_items->items[0].title, "t");
+}
+
 TEST(FeedReader, FetchesWithTheBrowserAgentAndDecodesLossily) {
     const std::string latin1 = "<rss><channel><title>Caf\xE9</title><item><title>\xFC" "ber</title></item></channel></rss>";
     const std::string bom = "\xEF\xBB\xBF<?xml version=\"1.0\"?><rss><channel><title>BOM</title></channel></rss>";

@@ -307,6 +307,37 @@ class WindowTest(unittest.TestCase):
         images = {json.loads(c["args"])["name"]: json.loads(c["args"])["ok"] for c in by_cmd.get("zz_image", [])}
         self.assertEqual(images, {"store": True, "sub": False, "outside": False, "link": False})
 
+    def test_bridge_bounds_nesting(self):
+        # A call nested 100,000 deep, then an ordinary one: both answered, the program still up.
+        script = self.home.script("deep.js", """
+(() => {
+  if (window !== window.top || location.protocol !== 'zirerir:') return;
+  const h = window.webkit.messageHandlers.zirerir;
+  const n = 100000;
+  const deep = '{"cmd":"save_settings","args":{"settings":' + '['.repeat(n) + ']'.repeat(n) + '}}';
+  const run = async () => {
+    const first = await h.postMessage(deep);
+    const second = await h.postMessage(JSON.stringify({ cmd: 'app_version', args: {} }));
+    h.postMessage(JSON.stringify({ cmd: 'zz_deep_done', args: { first, second } })).catch(() => {});
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();
+})();
+""")
+        p = self.start(ZIRERIR_TEST_USER_SCRIPT=script)
+        self.assertIsNotNone(p.window(), p.output())
+        done = wait_for(lambda: [c for c in self.home.calls() if c["cmd"] == "zz_deep_done"], 30)
+        self.assertTrue(done, p.output())
+        answers = json.loads(done[0]["args"])
+        self.assertEqual(json.loads(answers["first"]), {"err": "command arguments nest deeper than 128 levels"})
+        self.assertEqual(json.loads(answers["second"]), {"ok": "35.0907"})
+        refused = [c for c in self.home.calls() if json.loads(c["reply"]) == json.loads(answers["first"])]
+        self.assertEqual(len(refused), 1, self.home.calls())
+        self.assertIsNone(p.proc.poll())
+        settings = os.path.join(self.home.root, "programdata", "Tessellink", "Lumatrope", "Zirerir", "settings.json")
+        if os.path.exists(settings):
+            with open(settings) as f:
+                self.assertNotIn("[[[", f.read())
+
     def test_second_start_brings_window_front(self):
         # (page calls show_main_window, window covered by another) and (page never calls it).
         for silent in (False, True):

@@ -92,6 +92,9 @@ std::string describe_json(const Json& v);
 // "floating point `1920.0`": the shortest text that reads back as the same double.
 std::string describe_float(double v);
 
+// The answer to a call whose arguments nest deeper than the JSON bound.
+std::string too_deep_arguments_message();
+
 // Every command of the program.
 const CommandTable& command_table();
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lib/commands/command.hpp"
+#include "lib/core/json_depth.hpp"
 
 namespace zr {
 
@@ -42,6 +43,10 @@ std::string describe_json(const Json& v) {
         case Json::value_t::object: return "map";
         default: return "bytes";
     }
+}
+
+std::string too_deep_arguments_message() {
+    return "command arguments nest deeper than " + std::to_string(kMaxJsonDepth) + " levels";
 }
 
 std::string CommandArgs::frame(std::string_view key, std::string_view cause) const {
@@ -109,6 +114,11 @@ void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, c
 bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& table) {
     const CommandTable::Entry* entry = table.find(call.name);
     if (entry == nullptr) return false;
+    // Refused before the call is copied into a task or any reader walks it.
+    if (const Json* args = std::get_if<Json>(&call.args); args != nullptr && json_deeper_than(*args)) {
+        call.respond(Error{too_deep_arguments_message()});
+        return true;
+    }
     if (entry->thread == CommandThread::Loop || !rt.spawn_task) {
         run_and_answer(*entry, call, rt);
         return true;

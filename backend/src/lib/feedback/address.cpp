@@ -7,7 +7,8 @@
 #include <string>
 
 #include <idn2.h>
-#include <openssl/x509v3.h>
+
+#include "platform/tcp_socket.hpp"
 
 
 namespace zr::mail {
@@ -117,7 +118,20 @@ bool is_idn_domain(std::string_view domain) {
     return is_domain_name(ascii);
 }
 
+// Controls and white space would end the command or header the address is written into.
+bool has_control_or_space(std::string_view text) {
+    bool found = false;
+    each_char(text, [&](std::string_view ch) {
+        const auto c = static_cast<unsigned char>(ch[0]);
+        found = c <= 0x20 || c == 0x7F || (c == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0) ||
+                (ch.size() > 1 && trim_unicode(ch).empty());
+        return !found;
+    });
+    return found;
+}
+
 bool is_valid_domain(std::string_view domain) {
+    if (has_control_or_space(domain)) return false;
     if (is_domain_name(domain)) return true;
     if (is_ip_address(domain)) return true;
     if (domain.size() > 2 && domain.front() == '[' && domain.back() == ']' &&
@@ -128,13 +142,7 @@ bool is_valid_domain(std::string_view domain) {
 
 }  // namespace
 
-bool is_ip_address(std::string_view text) {
-    std::string s(text);
-    ASN1_OCTET_STRING* ip = a2i_IPADDRESS(s.c_str());
-    if (ip == nullptr) return false;
-    ASN1_OCTET_STRING_free(ip);
-    return true;
-}
+bool is_ip_address(std::string_view text) { return platform::is_ip_address(text); }
 
 Status validate_address(std::string_view address) {
     std::size_t at = address.rfind('@');

@@ -11,6 +11,7 @@ namespace zr::mail {
 namespace {
 
 constexpr std::size_t kMaxHeaderLine = 76;
+constexpr std::size_t kMaxLine = 998;  // octets before CR LF, the limit of every line of a message
 constexpr std::size_t kMaxBodyLine = 76;
 constexpr std::string_view kCrlf = "\r\n";
 
@@ -20,7 +21,7 @@ bool is_token_char(char c) { return c > 0x20 && c < 0x7F && !is_tspecial(c); }
 // Writes one header, folding before a space where a line would pass 76 characters.
 class HeaderWriter {
 public:
-    HeaderWriter(std::string& out, std::string_view name) : out_(out) {
+    HeaderWriter(std::string& out, std::string_view name) : out_(out), name_length_(name.size()) {
         out_ += name;
         out_ += ": ";
         line_ = name.size() + 2;
@@ -70,6 +71,9 @@ public:
         line_ = 1 + w.size();
         first_ = false;
     }
+    // Whether w, written as one unit, would pass the line limit wherever it stands (after the
+    // header name, or alone on a folded line).
+    bool too_long(std::string_view w) const { return std::max<std::size_t>(name_length_ + 2, 1) + w.size() > kMaxLine; }
     // Characters left on this line after the separating space (none after an overlong word).
     std::size_t room() const {
         const std::size_t used = line_ + (first_ ? 0 : 1);
@@ -100,9 +104,21 @@ private:
     }
 
     std::string& out_;
+    std::size_t name_length_;
     std::size_t line_ = 0;
     bool first_ = true;
 };
+
+// Whether one of the space-separated words of text is too long for a header line.
+bool has_overlong_word(const HeaderWriter& h, std::string_view text) {
+    for (std::size_t start = 0;;) {
+        std::size_t sp = text.find(' ', start);
+        if (h.too_long(text.substr(start, sp == std::string_view::npos ? std::string_view::npos : sp - start)))
+            return true;
+        if (sp == std::string_view::npos) return false;
+        start = sp + 1;
+    }
+}
 
 void write_mailbox(HeaderWriter& h, const Mailbox& m) {
     if (!m.name.empty()) {
@@ -114,16 +130,17 @@ void write_mailbox(HeaderWriter& h, const Mailbox& m) {
             if (!word_char) plain = false;
             if (!word_char && c != ' ' && c != '"' && c != '\\') quotable = false;
         }
-        if (plain) {
+        std::string quoted = "\"";
+        for (char c : m.name) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        quoted += '"';
+        // Encoded words fold where a plain or quoted word could not.
+        if (plain && !h.too_long(m.name)) {
             h.word(m.name);
-        } else if (quotable) {
-            std::string q = "\"";
-            for (char c : m.name) {
-                if (c == '"' || c == '\\') q += '\\';
-                q += c;
-            }
-            q += '"';
-            h.words(q);
+        } else if (quotable && !has_overlong_word(h, quoted)) {
+            h.words(quoted);
         } else {
             h.encoded(m.name);
         }
@@ -151,14 +168,16 @@ void write_unstructured(HeaderWriter& h, std::string_view text) {
         if (sp == std::string_view::npos) break;
         start = sp + 1;
     }
+    // A word too long for any line goes out as encoded words, which fold.
+    auto must_encode = [&h](std::string_view w) { return needs_encoding(w) || h.too_long(w); };
     for (std::size_t i = 0; i < words.size();) {
-        if (!needs_encoding(words[i])) {
+        if (!must_encode(words[i])) {
             h.word(words[i++]);
             continue;
         }
         std::size_t last = i;
         for (std::size_t j = i + 1; j < words.size(); ++j) {
-            if (needs_encoding(words[j])) last = j;
+            if (must_encode(words[j])) last = j;
             else if (!words[j].empty()) break;
         }
         const char* begin = words[i].data();
@@ -344,6 +363,14 @@ std::optional<std::string> parse_media_type(std::string_view text) {
         out += '=';
         out += text.substr(value_start, pos - value_start);
         pos = skip_ows(text, pos);
+    }
+    // A piece that no folding could bring within a line of "Content-Type: " is not sent.
+    for (std::size_t start = 0;;) {
+        const std::size_t sp = out.find(' ', start);
+        const std::size_t end = sp == std::string::npos ? out.size() : sp;
+        if (std::string_view("Content-Type: ").size() + end - start > kMaxLine) return std::nullopt;
+        if (sp == std::string::npos) break;
+        start = sp + 1;
     }
     return out;
 }

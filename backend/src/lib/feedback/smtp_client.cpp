@@ -250,7 +250,12 @@ private:
         return failure(kind, reply.joined());
     }
 
-    std::optional<Failure> send_line(const std::string& line) { return write(line + "\r\n"); }
+    // A line break inside an argument would start a command of the caller's making.
+    std::optional<Failure> send_line(const std::string& line) {
+        if (line.find_first_of("\r\n") != std::string::npos)
+            return failure("internal client error", "Command argument contains CR or LF");
+        return write(line + "\r\n");
+    }
 
     std::optional<Failure> write(std::string_view data) {
         while (!data.empty()) {

@@ -557,9 +557,8 @@ Status read_t(PullParser& p, R& out) {
         return {};
     }
     if (c == '[') {
-        p.take();
+        ZR_TRY(p.open_list());
         std::size_t count = 0;
-        p.skip_ws();
         if (p.peek() == ']') {
             p.take();
         } else {
@@ -594,9 +593,8 @@ template <class T>
 Status read_t(PullParser& p, std::vector<T>& out) {
     p.skip_ws();
     if (p.peek() != '[') return p.mismatch("a sequence");
-    p.take();
     out.clear();
-    p.skip_ws();
+    ZR_TRY(p.open_list());
     if (p.peek() == ']') {
         p.take();
         return {};

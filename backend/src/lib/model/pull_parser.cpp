@@ -269,6 +269,13 @@ Error PullParser::mismatch(std::string_view expected) {
     return fail_peek("expected value");
 }
 
+Status PullParser::open_list() {
+    take();
+    skip_ws();
+    if (at_end()) return fail("EOF while parsing a list");
+    return {};
+}
+
 Status PullParser::skip_value() {
     // One byte per open container: 'a' array, 'o' object.
     std::string open;
@@ -288,8 +295,7 @@ Status PullParser::skip_value() {
             }
             case 'n': ZR_TRY(read_null()); break;
             case '[':
-                take();
-                skip_ws();
+                ZR_TRY(open_list());
                 if (peek() == ']') {
                     take();
                 } else {

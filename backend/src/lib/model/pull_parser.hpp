@@ -45,6 +45,10 @@ public:
     // A number at the current '-' or digit.
     Status read_number(Number& out);
 
+    // Takes the current '[' and the white space after it; text that ends there ends inside
+    // the list.
+    Status open_list();
+
     // One whole value of any kind and depth, checked and thrown away.
     Status skip_value();
 

@@ -144,11 +144,22 @@ struct ParsedUrl {
     std::string scheme;
 };
 
+// A raw space goes out percent-encoded, as a browser sends it; curl's parser refuses it.
+std::string encode_spaces(std::string_view url) {
+    std::string out;
+    out.reserve(url.size());
+    for (char c : url) {
+        if (c == ' ') out += "%20";
+        else out += c;
+    }
+    return out;
+}
+
 std::variant<ParsedUrl, std::string> parse_url(const std::string& url, const std::string* base) {
     std::unique_ptr<CURLU, CurlDeleter> u(curl_url());
     if (!u) return std::string("out of memory");
     if (base != nullptr) (void)curl_url_set(u.get(), CURLUPART_URL, base->c_str(), CURLU_NON_SUPPORT_SCHEME);
-    CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, encode_spaces(url).c_str(), CURLU_NON_SUPPORT_SCHEME);
     if (rc != CURLUE_OK) return std::string("invalid URL: ") + curl_url_strerror(rc);
     char* full = nullptr;
     char* scheme = nullptr;

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include "lib/core/json_depth.hpp"
 #include "lib/core/text.hpp"
 #include "lib/net/proxy.hpp"
 
@@ -287,6 +288,9 @@ Result<std::string> DwsClient::request(DwsMethod method, std::string_view path, 
 Result<nlohmann::ordered_json> DwsClient::get_info() {
     auto body = request(DwsMethod::Get, "/info", std::nullopt, {});
     if (!body) return std::move(body).take_error();
+    // The value is copied and written later, both by recursion: its depth is bounded first.
+    if (json_text_deeper_than(*body))
+        return fail("parse /info response: JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
         return nlohmann::ordered_json::parse(*body);
     } catch (const nlohmann::json::exception& e) {
