@@ -55,7 +55,7 @@ class FirstFrameWindowTest(unittest.TestCase):
         self.addCleanup(p.stop)
         return p
 
-    def frames(self, seconds=1.5):
+    def frames(self, seconds=4):
         """Starts the program under the watch; the dominant colour and its share per grab."""
         watch = subprocess.Popen([FRAME_WATCH, "1000", str(seconds), "60"], stdout=subprocess.PIPE, text=True)
         self.addCleanup(lambda: watch.poll() is None and watch.kill())
@@ -84,7 +84,9 @@ class FirstFrameWindowTest(unittest.TestCase):
 
                 program, frames = self.frames()
                 program.stop()
+                # By the end the page has drawn the splash, its logo and words on the card colour.
                 splash = frames[-1][1]
+                self.assertLess(frames[-1][2], 0.999, f"the page never drew its splash: {frames[-3:]}")
                 light = sum(splash) / 3 > 200
                 self.assertEqual(light, mode == "light", splash)
                 for ms, colour, share in frames:
