@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Start-up figures of the designer: the time from exec until the page's show_main_window call
-# has been answered, and the resident memory of the program and its web processes at idle.
+# Start-up of the designer against a bare GTK + WebKitGTK window (bare_window.cpp: hidden until
+# its page asks to be shown), the two run by turns in fresh homes:
+#   - exec to window mapped (x_frame_watch sees the map), median over the runs;
+#   - PSS of the whole process tree 5 s after exec, median;
+#   - exec to page usable (splash removed, toolbar present), with the update check answered at
+#     once (its proxy refuses), and the longest frame gap from the start of the splash's fade
+#     until 300 ms after it is gone; both against the goals of 1.2 s and 100 ms.
 #   backend/bench/startup.sh [BUILD_DIR] [RUNS]      (BUILD_DIR defaults to build/release)
-# Runs itself under xvfb-run when there is no display. Uses the test build of the program,
-# whose bridge log carries the moment each answer went out; it is the shipped program
-# otherwise.
+# GPU_COMPOSITING=1 (or 0) runs the designer's test build with that drawing path forced, where
+# the shipped program chooses it from the machine.
+# Prints RATIO lines; runs itself under xvfb-run when there is no display.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/../../build/release}"
+build="$(cd "${1:-$here/../../build/release}" && pwd)"
 runs="${2:-5}"
-program="$build/lumatrope-zirerir-test"
-[ -x "$program" ] || { echo "startup.sh: $program is missing; build with tests first (make build)"; exit 1; }
+ours="$build/lumatrope-zirerir"
+ours_test="$build/lumatrope-zirerir-test"
+watch="$build/x_frame_watch"
+for f in "$ours" "$ours_test" "$watch"; do
+  [ -x "$f" ] || { echo "startup.sh: $f is missing; build first (make build)"; exit 1; }
+done
+forced=()
+if [ -n "${GPU_COMPOSITING:-}" ]; then
+  forced=(env ZIRERIR_TEST_GPU_COMPOSITING="$GPU_COMPOSITING")
+  ours="$ours_test"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build" "$runs"
 fi
+
+bare="$build/bench/bare_window"
+if [ ! -x "$bare" ] || [ "$here/bare_window.cpp" -nt "$bare" ]; then
+  mkdir -p "$build/bench"
+  # shellcheck disable=SC2046
+  g++ -std=c++20 -O2 -o "$bare" "$here/bare_window.cpp" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 # Every descendant of a process id, the process itself first.
 descendants() {
@@ -25,41 +49,115 @@ descendants() {
   echo "${all[@]}"
 }
 
-kb() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/$3" 2>/dev/null || true; }
+tree_pss_kib() {
+  local total=0 p v
+  for p in $(descendants "$1"); do
+    v=$(awk '$1 == "Pss:" { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    total=$((total + ${v:-0}))
+  done
+  echo "$total"
+}
 
-times=()
-for run in $(seq 1 "$runs"); do
-  home="$(mktemp -d)"
+fresh_home() {
+  local home
+  home="$(mktemp -d -p "$work")"
   mkdir -m 700 "$home/run"
-  log="$home/bridge.log"
-  start_ns=$(date +%s%N)
+  echo "$home"
+}
+
+# run_env HOME: the environment of one start; the update check's proxy refuses at once.
+start_program() {
+  local home="$1"; shift
   HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" ProgramData="$home/programdata" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-    ZIRERIR_TEST_BRIDGE_LOG="$log" "$program" >"$home/out.txt" 2>&1 &
-  pid=$!
-  for _ in $(seq 1 600); do
-    grep -q '"cmd":"show_main_window"' "$log" 2>/dev/null && break
-    sleep 0.05
+    HTTPS_PROXY=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9 \
+    http_proxy=http://127.0.0.1:9 NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 \
+    "$@" >"$home/out.txt" 2>&1 &
+  echo $!
+}
+
+stop_program() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  sleep 0.3  # its web and network processes follow it
+}
+
+# One start of a program: prints "<ms to map> <PSS KiB at 5 s>".
+window_run() {
+  local home pid start_ns map_ns
+  home="$(fresh_home)"
+  "$watch" 1000 0 60 >"$home/watch.txt" &
+  local watcher=$!
+  for _ in $(seq 1 200); do grep -q ready "$home/watch.txt" 2>/dev/null && break; sleep 0.01; done
+  start_ns=$(date +%s%N)
+  pid=$(start_program "$home" "$@")
+  wait "$watcher" || true
+  map_ns=$(awk '$1 == "map" { print $2 }' "$home/watch.txt")
+  sleep "$(awk -v s="$start_ns" -v n="$(date +%s%N)" 'BEGIN { d = 5 - (n - s) / 1e9; print (d > 0 ? d : 0) }')"
+  local pss
+  pss=$(tree_pss_kib "$pid")
+  stop_program "$pid"
+  echo "$(( (map_ns - start_ns) / 1000000 )) $pss"
+}
+
+# The page's own view of its start-up, reported through a command call the bridge log keeps.
+cat >"$work/usable.js" <<'JS'
+if (window === window.top && location.protocol === 'zirerir:') {
+  let fadeAt = null, usableAt = null, last = null, gap = 0;
+  const frame = (now) => {
+    const toolbar = document.getElementById('designer-toolbar');
+    const splash = document.querySelector('.splash');
+    if (fadeAt !== null && last !== null) gap = Math.max(gap, now - last);
+    if (fadeAt === null && toolbar) fadeAt = now;
+    if (usableAt === null && toolbar && !splash) usableAt = now;
+    last = now;
+    if (usableAt !== null && now - usableAt > 300) {
+      const wall = performance.timeOrigin + usableAt;
+      window.webkit.messageHandlers.zirerir.postMessage(JSON.stringify({ cmd: 'zz_usable',
+        args: { usableWallMs: wall, fadeMs: usableAt - fadeAt, maxGapMs: gap } })).catch(() => {});
+      return;
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
+JS
+
+# One start of the test build: prints "<ms to usable> <longest frame gap ms>".
+usable_run() {
+  local home pid start_ns line
+  home="$(fresh_home)"
+  start_ns=$(date +%s%N)
+  pid=$(start_program "$home" "${forced[@]}" env ZIRERIR_TEST_USER_SCRIPT="$work/usable.js" ZIRERIR_TEST_BRIDGE_LOG="$home/bridge.log" \
+    "$ours_test")
+  for _ in $(seq 1 400); do grep -q '"cmd":"zz_usable"' "$home/bridge.log" 2>/dev/null && break; sleep 0.05; done
+  line=$(grep '"cmd":"zz_usable"' "$home/bridge.log" | head -1)
+  stop_program "$pid"
+  python3 -c 'import json,sys; a=json.loads(json.loads(sys.argv[1])["args"]); s=int(sys.argv[2])/1e6
+print(round(a["usableWallMs"]-s), round(a["maxGapMs"]))' "$line" "$start_ns"
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+ours_map=(); ours_pss=(); bare_map=(); bare_pss=(); usable=(); gaps=()
+for run in $(seq 1 "$runs"); do
+  # Turns alternate, so that a slow spell of the machine falls on both.
+  if [ $((run % 2)) -eq 1 ]; then order="ours bare"; else order="bare ours"; fi
+  for who in $order; do
+    if [ "$who" = ours ]; then read -r m p < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p")
+    else read -r m p < <(window_run "$bare"); bare_map+=("$m"); bare_pss+=("$p"); fi
   done
-  answered_ns=$(grep '"cmd":"show_main_window"' "$log" | head -1 | sed -E 's/.*"at_ns":([0-9]+).*/\1/')
-  ms=$(( (answered_ns - start_ns) / 1000000 ))
-  times+=("$ms")
-  if [ "$run" -eq "$runs" ]; then
-    sleep 5  # idle
-    echo "resident memory at idle, 5 s after the window came up (run $run):"
-    total_rss=0; total_pss=0
-    for p in $(descendants "$pid"); do
-      name=$(cat /proc/"$p"/comm 2>/dev/null || echo "?")
-      rss=$(kb "$p" VmRSS status); pss=$(kb "$p" Pss smaps_rollup)
-      [ -n "$rss" ] || continue
-      printf '  %-22s pid %-7s RSS %7s KiB  PSS %7s KiB\n' "$name" "$p" "$rss" "${pss:-?}"
-      total_rss=$((total_rss + rss)); total_pss=$((total_pss + ${pss:-0}))
-    done
-    printf '  %-34s RSS %7s KiB  PSS %7s KiB\n' "total" "$total_rss" "$total_pss"
-  fi
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  rm -rf "$home"
+  read -r u g < <(usable_run); usable+=("$u"); gaps+=("$g")
 done
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-echo "exec to show_main_window answered, $runs runs (ms): ${times[*]}"
-echo "  median ${sorted[$(( runs / 2 ))]} ms, best ${sorted[0]} ms"
+
+echo "exec to window mapped (ms): ours ${ours_map[*]}; bare ${bare_map[*]}"
+echo "tree PSS at 5 s (KiB): ours ${ours_pss[*]}; bare ${bare_pss[*]}"
+echo "exec to page usable (ms): ${usable[*]}; longest frame gap in the fade (ms): ${gaps[*]}"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+om=$(median "${ours_map[@]}"); bm=$(median "${bare_map[@]}")
+op=$(median "${ours_pss[@]}"); bp=$(median "${bare_pss[@]}")
+um=$(median "${usable[@]}"); gm=$(median "${gaps[@]}")
+echo "RATIO startup_window_visible $(ratio "$om" "$bm")x ($om ms vs $bm ms)"
+echo "RATIO startup_idle_pss $(ratio "$op" "$bp")x ($((op / 1024)) MiB vs $((bp / 1024)) MiB)"
+echo "RATIO startup_page_usable $(ratio "$um" 1200)x ($um ms vs 1200 ms goal)"
+echo "RATIO startup_fade_frame_gap $(ratio "$gm" 100)x ($gm ms vs 100 ms goal)"

@@ -6,7 +6,9 @@ include(GoogleTest)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-add_executable(zirerir_shell_tests tests/shell/embedded_table_test.cpp)
+add_executable(zirerir_shell_tests tests/shell/embedded_table_test.cpp tests/shell/crash_budget_test.cpp
+  tests/shell/graphics_facts_test.cpp tests/shell/splash_colour_test.cpp)
+target_include_directories(zirerir_shell_tests PRIVATE tests)
 target_compile_options(zirerir_shell_tests PRIVATE ${ZIRERIR_WARNINGS})
 target_compile_definitions(zirerir_shell_tests PRIVATE ZIRERIR_FRONTEND_DIST="${ZIRERIR_FRONTEND_DIST}")
 target_link_libraries(zirerir_shell_tests PRIVATE zirerir_shell GTest::gtest GTest::gtest_main)
@@ -14,6 +16,9 @@ gtest_discover_tests(zirerir_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT
 
 add_executable(x_close_window tests/shell/x_close_window.cpp)
 target_link_libraries(x_close_window PRIVATE PkgConfig::X11)
+add_executable(x_frame_watch tests/shell/x_frame_watch.cpp)
+target_compile_options(x_frame_watch PRIVATE ${ZIRERIR_WARNINGS})
+target_link_libraries(x_frame_watch PRIVATE PkgConfig::X11)
 
 set(ZIRERIR_GUI_TEST "${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/window_test.py")
 set(ZIRERIR_GUI_TEST_ENV
@@ -57,6 +62,10 @@ endfunction()
 zirerir_window_e2e_test(page_in_window page_window_test.py "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
 zirerir_window_e2e_test(designer_round_trip designer_window_test.py)
 zirerir_window_e2e_test(previews_in_window previews_window_test.py)
+zirerir_window_e2e_test(web_process_crash crash_window_test.py)
+zirerir_window_e2e_test(video_with_and_without_gpu video_modes_window_test.py)
+zirerir_window_e2e_test(first_frames first_frame_window_test.py
+  "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>;ZIRERIR_X_FRAME_WATCH=$<TARGET_FILE:x_frame_watch>")
 
 # The fake SMTPS server as a program, and the feedback form sending to it.
 add_executable(zirerir-fake-smtp tests/tools/fake_smtp_main.cpp tests/fakes/fake_smtp.cpp)

@@ -16,6 +16,7 @@
 #include "lib/startup/task_pool.hpp"
 #include "lib/startup/watchdog.hpp"
 #include "platform/files.hpp"
+#include "platform/graphics.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/thread.hpp"
 #include "shell/app_context.hpp"
@@ -43,9 +44,15 @@ std::chrono::milliseconds watchdog_delay() {
     return zr::kWatchdogDelay;
 }
 
-zr::ShellOptions shell_options() {
+zr::ShellOptions shell_options(const std::string& title) {
     zr::ShellOptions o;
+    o.product_title = title;
+    o.gpu_compositing = zr::platform::hardware_gl(zr::platform::read_graphics_facts());
 #ifdef ZIRERIR_TEST_HOOKS
+    // The video previews are tested with and without the GPU path on any machine.
+    if (const char* s = std::getenv("ZIRERIR_TEST_GPU_COMPOSITING"); s != nullptr && *s != '\0') {
+        o.gpu_compositing = std::string(s) == "1";
+    }
     if (const char* s = std::getenv("ZIRERIR_TEST_USER_SCRIPT"); s != nullptr && *s != '\0') {
         if (auto text = zr::platform::read_file(s)) o.test_user_script = *text;
     }
@@ -100,7 +107,7 @@ int main(int argc, char** argv) {
     zr::Runtime runtime = zr::default_runtime();
     runtime.spawn_task = [&pool](std::function<void()> task) { pool.spawn(std::move(task)); };
 
-    zr::GtkShell shell(ctx, runtime, shell_options());
+    zr::GtkShell shell(ctx, runtime, shell_options(title));
     if (zr::Status st = shell.init(&argc, &argv); !st) fatal("error while running the application: " + st.error());
 
     std::unique_ptr<zr::HandOverListener> listener;

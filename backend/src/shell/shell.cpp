@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <future>
 #include <map>
@@ -17,6 +18,10 @@
 #include "lib/core/encoding.hpp"
 #include "lib/core/json_depth.hpp"
 #include "lib/startup/window_state.hpp"
+#include "platform/error_box.hpp"
+#include "platform/files.hpp"
+#include "shell/crash_budget.hpp"
+#include "shell/splash_colour.hpp"
 #include "shell/window_icon.hpp"
 
 namespace zr {
@@ -106,6 +111,24 @@ private:
     GtkShell::Impl& s_;
 };
 
+// The application as one load of the page sees it: events of work that a page started stop
+// once that page is gone.
+class PageHandle : public AppHandle {
+public:
+    PageHandle(GtkShell::Impl& shell, AppHandle& app, unsigned load) : shell_(shell), app_(app), load_(load) {}
+    bool has_window(const std::string& label) override { return app_.has_window(label); }
+    Status show_window(const std::string& label) override { return app_.show_window(label); }
+    Status focus_window(const std::string& label) override { return app_.focus_window(label); }
+    void emit(const std::string& event, const OrderedJson& payload) override;
+    FileDialogs& dialogs() override { return app_.dialogs(); }
+    void request_exit(int code) override { app_.request_exit(code); }
+
+private:
+    GtkShell::Impl& shell_;
+    AppHandle& app_;
+    unsigned load_;
+};
+
 struct GtkShell::Impl {
     const AppContext& ctx;
     Runtime& runtime;
@@ -125,6 +148,13 @@ struct GtkShell::Impl {
     WindowState state;
 
     std::mutex log_mu;
+
+    // One handle per load of the page; the last is the page now shown. Kept for the life of
+    // the shell, as work of an earlier page may still hold its handle.
+    std::deque<std::unique_ptr<PageHandle>> loads;
+    CrashBudget crashes;
+
+    unsigned current_load() const { return static_cast<unsigned>(loads.size()) - 1; }
 
     Impl(const AppContext& c, Runtime& r, ShellOptions o) : ctx(c), runtime(r), options(std::move(o)) {}
 
@@ -338,15 +368,22 @@ struct GtkShell::Impl {
             JSCContext* jsc;
             Json call;
             std::string uri;
+            unsigned load;
         };
         auto pending = std::make_shared<Pending>(
             Pending{this, webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc)),
-                    options.test_bridge_log ? msg : Json(), page_uri != nullptr ? page_uri : ""});
+                    options.test_bridge_log ? msg : Json(), page_uri != nullptr ? page_uri : "", current_load()});
         auto finish = [pending](const std::string& reply_text) {
             Impl* s = pending->shell;
             auto deliver = [pending, reply_text] {
-                pending->shell->log_bridge("accepted", pending->uri.c_str(), pending->call, reply_text);
-                pending->shell->reply_now(pending->reply, pending->jsc, reply_text);
+                Impl* shell = pending->shell;
+                // The page that asked is gone (its web process ended): nobody waits for this.
+                if (pending->load != shell->current_load()) {
+                    shell->log_bridge("dropped", pending->uri.c_str(), pending->call, reply_text);
+                } else {
+                    shell->log_bridge("accepted", pending->uri.c_str(), pending->call, reply_text);
+                    shell->reply_now(pending->reply, pending->jsc, reply_text);
+                }
                 webkit_script_message_reply_unref(pending->reply);
                 g_object_unref(pending->jsc);
             };
@@ -360,7 +397,7 @@ struct GtkShell::Impl {
         CommandCall call;
         call.name = name;
         call.args = std::move(args);
-        call.app = owner;
+        call.app = loads.back().get();
         call.respond = [finish](Answer a) {
             finish(a.ok() ? json_text(OrderedJson{{"ok", std::move(a).value()}}) : json_text(OrderedJson{{"err", a.error()}}));
         };
@@ -449,17 +486,103 @@ struct GtkShell::Impl {
         g_object_unref(web);
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         webkit_settings_set_enable_javascript(settings, TRUE);
+        if (!options.gpu_compositing) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+        paint_splash_background();
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show(GTK_WIDGET(view));
         // The window itself stays hidden until the page asks for it.
     }
 
+    // Until the page draws its first frame the window and the view show the splash's colour
+    // for the stored theme and mode, never the toolkit's light grey.
+    void paint_splash_background() {
+        std::string theme = "illetes";
+        bool dark = true;
+        if (auto text = platform::read_file(runtime.settings_dir / "settings.json")) {
+            const Json stored = Json::parse(*text, nullptr, false);
+            if (stored.is_object()) {
+                if (auto t = stored.find("theme"); t != stored.end() && t->is_string()) theme = t->get<std::string>();
+                if (auto m = stored.find("mode"); m != stored.end() && m->is_string()) dark = *m != "light";
+            }
+        }
+        std::optional<Rgb> colour;
+        for (const auto& f : ctx.files) {
+            const std::string_view key = f.key;
+            if (key.rfind("/assets/index-", 0) != 0 || key.size() < 4 || key.substr(key.size() - 4) != ".css") continue;
+            if (auto sheet = embedded_file(ctx.files, key)) {
+                colour = splash_colour(*sheet, theme, dark);
+                if (!colour) colour = splash_colour(*sheet, "illetes", dark);
+            }
+            break;
+        }
+        if (!colour) return;
+        const GdkRGBA rgba{colour->r, colour->g, colour->b, 1};
+        webkit_web_view_set_background_color(view, &rgba);
+        char* css = g_strdup_printf("window { background-color: rgb(%d, %d, %d); }", static_cast<int>(colour->r * 255 + 0.5),
+                                    static_cast<int>(colour->g * 255 + 0.5), static_cast<int>(colour->b * 255 + 0.5));
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(provider);
+        g_free(css);
+        // The X server fills the window with this at its map, before the toolkit first draws.
+        gtk_widget_realize(window);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_set_background_rgba(gtk_widget_get_window(window), &rgba);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+
     void load_page() {
+        loads.push_back(std::make_unique<PageHandle>(*this, *owner, static_cast<unsigned>(loads.size())));
         const std::string uri = std::string(kAppOrigin) + ctx.window.page;
         webkit_web_view_load_uri(view, uri.c_str());
     }
+
+    // Crash or memory limit: a fresh web process runs the page's start-up again; a design not
+    // saved is lost, as after any crash. Ends repeating within a minute stop the program.
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+        static_cast<Impl*>(self)->web_process_ended(reason);
+    }
+
+    void web_process_ended(WebKitWebProcessTerminationReason reason) {
+        if (exiting) return;
+        const char* how = reason == WEBKIT_WEB_PROCESS_CRASHED                  ? "crashed"
+                          : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
+                                                                                : "was ended";
+        if (crashes.may_reload(CrashBudget::Clock::now())) {
+            std::fprintf(stderr, "the web process %s; loading the page again\n", how);
+            std::fflush(stderr);
+            load_page();
+            return;
+        }
+        // Answers still on their way belong to no page now.
+        loads.push_back(std::make_unique<PageHandle>(*this, *owner, static_cast<unsigned>(loads.size())));
+        const std::string message = crash_loop_message(options.product_title, crashes.limit());
+        std::fprintf(stderr, "the web process %s\n%s\n", how, message.c_str());
+        std::fflush(stderr);
+        gtk_widget_hide(window);
+        show_error_box(message, options.product_title);
+        exit_now(5);
+    }
+
+    // To the page of that load only, or to whichever page is shown when no load is given.
+    void emit_to(std::optional<unsigned> load, const std::string& event, const OrderedJson& payload) {
+        std::string script = "window.__zirerirEmit(" + json_text(OrderedJson(event)) + "," + json_text(payload) + ")";
+        post([this, load, script = std::move(script)] {
+            if (load && *load != current_load()) return;
+            if (view == nullptr || !is_app_uri(webkit_web_view_get_uri(view))) return;
+            webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+        });
+    }
 };
+
+void PageHandle::emit(const std::string& event, const OrderedJson& payload) { shell_.emit_to(load_, event, payload); }
 
 namespace {
 
@@ -573,13 +696,7 @@ Status GtkShell::focus_window(const std::string& label) {
 }
 
 void GtkShell::emit(const std::string& event, const OrderedJson& payload) {
-    Impl* s = impl_.get();
-    std::string script = "window.__zirerirEmit(" + json_text(OrderedJson(event)) + "," + json_text(payload) + ")";
-    s->post([s, script = std::move(script)] {
-        if (s->view == nullptr || !is_app_uri(webkit_web_view_get_uri(s->view))) return;
-        webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-    });
+    impl_->emit_to(std::nullopt, event, payload);
 }
 
 FileDialogs& GtkShell::dialogs() { return impl_->dialogs; }

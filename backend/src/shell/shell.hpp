@@ -16,6 +16,9 @@ namespace zr {
 
 struct ShellOptions {
     const CommandTable* commands = nullptr;  // the program's own table when unset
+    std::string product_title = "Lumatrope Zirerir";
+    // Off where GL would be drawn in software: there the GPU path costs seconds and crashes.
+    bool gpu_compositing = true;
     // Test builds only: a script added to every frame, and a file that records each call
     // of the bridge with the verdict on its sender.
     std::optional<std::string> test_user_script;
