@@ -71,6 +71,13 @@ def main():
     put("project", "nul-image-path.sig", archive([("design.json", design(
         {"kind": "image", "color": "#000000", "imagePath": "/etc/passwd\u0000.jpg", "mode": 2, "htmlUrl": ""}))]))
     put("project", "not-a-zip.sig", b"PK\x03\x04 not really")
+    # Packed by the harness: design.json, background entry, overlay.png.
+    image_design = design({"kind": "image", "color": "#000000", "imagePath": "/tmp/pic.png", "mode": 2, "htmlUrl": ""},
+                          IMAGE_OVERLAY)
+    put("project", "fields-image-and-overlay", SEP.join([image_design, PNG, PNG]))
+    put("project", "fields-foreign-paths", SEP.join([design(
+        {"kind": "html", "color": "#000000", "imagePath": "/etc/shadow", "mode": 2, "htmlUrl": "https://x.example/"},
+        dict(IMAGE_OVERLAY, imagePath="/etc/passwd"))]))
 
     put("feed", "rss2.xml", """<?xml version="1.0" encoding="UTF-8"?>
 <rss version="2.0" xmlns:media="http://search.yahoo.com/mrss/"><channel><title>News</title>
