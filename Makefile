@@ -82,12 +82,14 @@ build-fuzz: apt
 
 fuzz: build-fuzz
 	mkdir -p $(BUILD)/fuzz/crashes
-	for h in $(FUZZ_HARNESSES); do \
+	failed=; for h in $(FUZZ_HARNESSES); do \
 	  mkdir -p $(BUILD)/fuzz/corpus/$$h; \
-	  dict=; [ -f backend/fuzz/$$h.dict ] && dict=-dict=backend/fuzz/$$h.dict; \
+	  dict=; if [ -f $(ROOT)/backend/fuzz/$$h.dict ]; then dict=-dict=$(ROOT)/backend/fuzz/$$h.dict; fi; \
 	  $(BUILD)/fuzz/fuzz/fuzz_$$h -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 $$dict \
-	    -artifact_prefix=$(BUILD)/fuzz/crashes/$$h- $(BUILD)/fuzz/corpus/$$h backend/tests/fixtures/fuzz/$$h; \
-	done
+	    -artifact_prefix=$(BUILD)/fuzz/crashes/$$h- $(BUILD)/fuzz/corpus/$$h $(ROOT)/backend/tests/fixtures/fuzz/$$h \
+	    || failed="$$failed $$h"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make fuzz: faults found by$$failed (inputs in $(BUILD)/fuzz/crashes)"; exit 1; fi
 
 # Generated BrightScript: compiler checks of the goldens, interpreter runs with fake player objects.
 test-brs:

@@ -13,7 +13,11 @@ namespace zr::fuzz {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zr-fuzz-XXXXXX").string();
+        // In memory when the system offers it: the settings writers sync every file they write.
+        std::error_code ec;
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string tmpl = (base / "zr-fuzz-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
         path_ = tmpl;
     }
