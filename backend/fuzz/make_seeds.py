@@ -109,6 +109,8 @@ def main():
                                                b"image/png; name=x", PNG, b"[]"]))
     put("mime", "ip-literal.txt", SEP.join([b"", b"ops@[192.0.2.1]", b"Ping", b"text", b"notes.txt", b"text/plain",
                                             b"line one\nline two\n", b"{}"]))
+    put("mime", "bare-cr-in-7bit-bodies.txt", SEP.join([b"Ann", b"ann@example.com", b"Hi", b"<p>one\rtwo</p>", b"notes.txt",
+                                                        b"text/plain", b"a\rb\r", b"{}"]))
     put("mime", "no-sender.txt", SEP.join([b"", b"", b"=?utf-8?q?x?= subject", b"\x00\x01 binary", b"a\"b.bin", b"bad type",
                                            bytes(range(256)), b"not json"]))
 
