@@ -12,13 +12,14 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
   python3 openssl curl zip unzip brotli xdg-utils \
   xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file \
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl \
-  librsvg2-bin desktop-file-utils lintian
+  librsvg2-bin desktop-file-utils lintian \
+  clang libclang-rt-14-dev
 
 # Headless-friendly GTK/WebKit: no session bus, no accessibility bus.
 export GSETTINGS_BACKEND := memory
 export NO_AT_BRIDGE := 1
 
-.PHONY: run test deps apt npm page build build-asan test-cpp test-page test-brs test-browser test-gui test-package package clean
+.PHONY: run test deps apt npm page build build-asan build-fuzz fuzz test-cpp test-page test-brs test-browser test-gui test-package package clean
 
 run: deps build
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
@@ -67,6 +68,28 @@ test-cpp:
 
 test-page:
 	cd frontend && npx vitest run
+
+# libFuzzer harnesses, built by clang in a tree of their own, each run for FUZZ_SECONDS from its
+# seeds in backend/tests/fixtures/fuzz; what they find is kept in build/fuzz/crashes. make test
+# replays the stored inputs through the same harnesses in the ordinary builds (label fuzz).
+FUZZ_SECONDS ?= 60
+FUZZ_HARNESSES ?= design_text design_value project feed digest mime operator_file
+
+build-fuzz: apt
+	cmake -S backend -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZIRERIR_FUZZ=ON -DZIRERIR_TESTS=OFF -DZIRERIR_GUI=OFF >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+
+fuzz: build-fuzz
+	mkdir -p $(BUILD)/fuzz/crashes
+	failed=; for h in $(FUZZ_HARNESSES); do \
+	  mkdir -p $(BUILD)/fuzz/corpus/$$h; \
+	  dict=; if [ -f $(ROOT)/backend/fuzz/$$h.dict ]; then dict=-dict=$(ROOT)/backend/fuzz/$$h.dict; fi; \
+	  $(BUILD)/fuzz/fuzz/fuzz_$$h -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 $$dict \
+	    -artifact_prefix=$(BUILD)/fuzz/crashes/$$h- $(BUILD)/fuzz/corpus/$$h $(ROOT)/backend/tests/fixtures/fuzz/$$h \
+	    || failed="$$failed $$h"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make fuzz: faults found by$$failed (inputs in $(BUILD)/fuzz/crashes)"; exit 1; fi
 
 # Generated BrightScript: compiler checks of the goldens, interpreter runs with fake player objects.
 test-brs:

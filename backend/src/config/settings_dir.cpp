@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/user_folders.hpp"
+
 namespace zr {
 
 namespace {
@@ -15,12 +17,19 @@ std::filesystem::path settings_dir() {
     std::filesystem::path base = env_path("ProgramData");
     if (base.empty()) base = env_path("XDG_DATA_HOME");
     if (base.empty()) {
-        std::filesystem::path home = env_path("HOME");
-        base = (home.empty() ? std::filesystem::path("/tmp") : home) / ".local" / "share";
+        // Without any home the path stays relative, which check_settings_folder refuses.
+        base = platform::home_folder().value_or(std::filesystem::path()) / ".local" / "share";
     }
     return base / "Tessellink" / "Lumatrope" / "Zirerir";
 }
 
 std::filesystem::path backgrounds_dir(const std::filesystem::path& settings) { return settings / "backgrounds"; }
+
+Status check_settings_folder(const std::filesystem::path& settings) {
+    for (const auto& dir : {settings, backgrounds_dir(settings)}) {
+        if (auto checked = platform::check_private_folder(dir); !checked) return Error{"settings folder " + checked.error()};
+    }
+    return {};
+}
 
 }  // namespace zr

@@ -59,7 +59,13 @@ int write_new_file(const std::filesystem::path& path, std::string_view data, uns
 
 }  // namespace
 
+Status check_path(const std::filesystem::path& path) {
+    if (path.native().find('\0') != std::string::npos) return Error{"path contains a NUL character"};
+    return {};
+}
+
 Status make_dirs(const std::filesystem::path& dir, unsigned mode) {
+    ZR_TRY(check_path(dir));
     if (dir.empty()) return {};
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
@@ -76,6 +82,7 @@ Status make_dirs(const std::filesystem::path& dir, unsigned mode) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
+    ZR_TRY(check_path(path));
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno_error();
     std::string out;
@@ -97,6 +104,9 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 
 std::optional<ReplaceError> replace_file(const std::filesystem::path& target, const std::filesystem::path& tmp,
                                          std::string_view data, unsigned mode) {
+    for (const auto* p : {&target, &tmp}) {
+        if (auto checked = check_path(*p); !checked) return ReplaceError{ReplaceError::Write, checked.error()};
+    }
     if (int rc = write_new_file(tmp, data, mode, false); rc != 0) return ReplaceError{ReplaceError::Write, os_error_text(rc)};
     if (::rename(tmp.c_str(), target.c_str()) != 0) return ReplaceError{ReplaceError::Rename, os_error_text(errno)};
     // The rename is done; a folder that cannot be synced does not undo it.
@@ -105,6 +115,7 @@ std::optional<ReplaceError> replace_file(const std::filesystem::path& target, co
 }
 
 Status create_file_exclusive(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+    ZR_TRY(check_path(path));
     // Written under a private name, then linked: readers never see a partial file and an
     // existing file is never replaced.
     std::filesystem::path tmp = path;

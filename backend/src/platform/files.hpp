@@ -14,6 +14,10 @@ namespace zr::platform {
 std::string os_error_text(int code);
 std::string os_error_text(const std::error_code& ec);
 
+// Every path passes here before the system sees it: the system would end the path at a NUL
+// byte and act on a shorter one than was asked for. Error: "path contains a NUL character".
+Status check_path(const std::filesystem::path& path);
+
 // Creates dir and every missing parent with the given mode (an existing folder is fine).
 // Answers the os error text on failure.
 Status make_dirs(const std::filesystem::path& dir, unsigned mode = 0700);

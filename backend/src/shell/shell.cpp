@@ -203,8 +203,14 @@ struct GtkShell::Impl {
     // Window state -------------------------------------------------------------------
 
     void restore_state() {
-        state_file = window_state_folder(ctx.identifier) / kWindowStateFile;
-        states = read_window_states(state_file);
+        auto file = window_state_file(ctx.identifier);
+        if (file) {
+            state_file = *file;
+            states = read_window_states(state_file);
+        } else {
+            // Another user's state is neither read nor written; the window opens at its defaults.
+            std::fprintf(stderr, "%s\n", file.error().c_str());
+        }
         state = WindowState{ctx.window.width, ctx.window.height, std::nullopt, std::nullopt, false, false};
         auto it = states.find(ctx.window.label);
         if (it != states.end()) state = it->second;
@@ -218,6 +224,7 @@ struct GtkShell::Impl {
     }
 
     void save_state() {
+        if (state_file.empty()) return;
         states[ctx.window.label] = state;
         (void)write_window_states(state_file, states);
     }

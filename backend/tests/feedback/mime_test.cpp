@@ -30,6 +30,12 @@ TEST(Mime, TransferEncodingChoice) {
         {"long with few special bytes", repeat('x', 80) + "\r\n", E::QuotedPrintable, E::QuotedPrintable},
         {"long with many controls", std::string(30, '\x01') + repeat('x', 50), E::Base64, E::Base64},
         {"controls in short lines", std::string("\x01\x02\x03", 3), E::SevenBit, E::SevenBit},
+        // 7bit would send these bytes bare: never without the LF of a CR, never a NUL.
+        {"CR LF line ends", "a\r\nb\r\n", E::SevenBit, E::SevenBit},
+        {"a CR alone", "a\rb", E::QuotedPrintable, E::QuotedPrintable},
+        {"a CR at the end", "ab\r", E::QuotedPrintable, E::QuotedPrintable},
+        {"a CR before CR LF", "a\r\r\nb", E::Base64, E::Base64},
+        {"a NUL", std::string("a\0b", 3), E::QuotedPrintable, E::QuotedPrintable},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(choose_text_encoding(c.body), c.text) << c.name;

@@ -151,6 +151,39 @@ TEST(ProjectCommands, Failures) {
     EXPECT_FALSE(fs::exists(gone));
 }
 
+// The system would stop at the NUL and act on the shorter path: a.sig, or a.png holding PNG
+// bytes saved as bg.jpg. Such paths are refused before any file is touched.
+TEST(ProjectCommands, PathsHoldingNulAreRefused) {
+    Env env;
+    const std::string nul(1, '\0');
+    const std::string real = (env.dir / "real.sig").string();
+    ASSERT_TRUE(env.call("save_project_to", {{"design", kDesign}, {"path", real}}).ok());
+    write_file(env.dir / "a.png", "\x89PNG");
+    Json nul_image = kDesign;
+    nul_image["background"] = {{"kind", "image"}, {"imagePath", (env.dir / "a.png").string() + nul + ".jpg"}};
+    const std::string save_to = (env.dir / "a.sig").string() + nul + "/../b.sig";
+    const std::string cause = ": path contains a NUL character";
+    struct Case {
+        const char* what;
+        std::string command;
+        Json args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"save to", "save_project_to", {{"design", kDesign}, {"path", save_to}}, "write " + save_to + cause},
+        {"open", "load_project_from", {{"path", real + nul + "junk"}}, "read " + real + nul + "junk" + cause},
+        {"image path", "save_project_to", {{"design", nul_image}, {"path", (env.dir / "c.sig").string()}},
+         "read background image '" + (env.dir / "a.png").string() + nul + ".jpg'" + cause},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = env.call(c.command, c.args);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.message);
+    }
+    for (const char* name : {"a.sig", "b.sig", "c.sig"}) EXPECT_FALSE(fs::exists(env.dir / name)) << name;
+}
+
 TEST(ProjectCommands, SaveToGivenPathUnchanged) {
     Env env;
     const fs::path target = env.dir / "no-extension";

@@ -222,12 +222,63 @@ TEST(ProjectRead, JpegAndAbsentEntries) {
     auto jpeg = read_project(make_zip({{"design.json", write_design_pretty(d)}, {"bg.jpg", "\xFF\xD8"}}), f.store());
     ASSERT_TRUE(jpeg.ok()) << jpeg.error();
     EXPECT_EQ(jpeg->background.image_path, (f.store().dir / "background-1000.jpg").string());
-    // No overlay.png: the overlay keeps its old path and nothing fails.
-    EXPECT_EQ(jpeg->overlay.image_path, "/old/ov.png");
+    // No overlay.png: nothing fails, and the other machine's path is not kept.
+    EXPECT_EQ(jpeg->overlay.image_path, "");
 
     auto bare = read_project(make_zip({{"design.json", write_design_pretty(d)}}), f.store());
     ASSERT_TRUE(bare.ok());
-    EXPECT_EQ(bare->background.image_path, "D:\\Pictures\\Photo.JPEG");
+    EXPECT_EQ(bare->background.image_path, "");
+}
+
+// A foreign project must not pull in a local file: a path the archive does not back is kept
+// only when it names a file of the image store itself.
+TEST(ProjectRead, ImagePathsWithoutTheirEntryKeptOnlyInsideTheStore) {
+    Fixture f;
+    const std::string secret = f.image("secret.png", "not for the player");
+    const fs::path store = f.store().dir;
+    fs::create_directories(store / "sub");
+    write_file(store / "background-7.png", "\x89PNG-stored");
+    write_file(store / "sub" / "deeper.png", "\x89PNG");
+    fs::create_symlink(secret, store / "link.png");
+    struct Case {
+        const char* what;
+        std::string path;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a file outside the store", secret, false},
+        {"a system file", "/etc/passwd", false},
+        {"a relative path", "secret.png", false},
+        {"a file of the store", (store / "background-7.png").string(), true},
+        {"a missing file of the store", (store / "background-8.png").string(), false},
+        {"the store's sub-folder", (store / "sub" / "deeper.png").string(), false},
+        {"a way out through ..", (store / ".." / ".." / "secret.png").string(), false},
+        {"a link in the store leading out", (store / "link.png").string(), false},
+        {"a NUL after a file of the store", (store / "background-7.png").string() + std::string("\0x", 2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string want = c.kept ? c.path : "";
+        for (auto kind : {BackgroundKind::Image, BackgroundKind::Html}) {
+            Design d = base_design();
+            d.background = Background{kind, "#000000", c.path, 3, ""};
+            d.overlay = Overlay{OverlayKind::Image, c.path, "", 0, 0, 1, 1};
+            auto r = read_project(make_zip({{"design.json", write_design_pretty(d)}}), f.store());
+            ASSERT_TRUE(r.ok()) << r.error();
+            EXPECT_EQ(r->background.image_path, want);
+            EXPECT_EQ(r->overlay.image_path, want);
+        }
+    }
+
+    // Saved again, the opened design carries none of the outside file.
+    Design d = base_design();
+    d.background = Background{BackgroundKind::Color, "#000000", secret, 3, ""};
+    d.overlay = Overlay{OverlayKind::Image, secret, "", 0, 0, 1, 1};
+    auto opened = read_project(make_zip({{"design.json", write_design_pretty(d)}}), f.store());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto saved = write_project(*opened);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    for (const auto& [name, data] : entries_of(*saved)) EXPECT_EQ(data.find("not for the player"), std::string::npos) << name;
 }
 
 TEST(ProjectRead, NamesFromTheArchiveNeverChooseWhereWeWrite) {
@@ -242,7 +293,7 @@ TEST(ProjectRead, NamesFromTheArchiveNeverChooseWhereWeWrite) {
     auto r = read_project(archive, f.store());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->background.image_path, "");
-    EXPECT_EQ(r->overlay.image_path, "/old/ov.png");
+    EXPECT_EQ(r->overlay.image_path, "");
     EXPECT_FALSE(fs::exists(f.store().dir));
     EXPECT_FALSE(fs::exists(f.dir / "settings" / "bg.png"));
 

@@ -194,6 +194,16 @@ class WindowTest(unittest.TestCase):
         self.assertIn("Failed to setup app: Not a directory (os error 20)\n", p.output())
         self.assertEqual(visible_windows(p.pid), [])
 
+    def test_settings_folder_others_may_write_is_refused(self):
+        shared = os.path.join(self.home.root, "programdata", "Tessellink", "Lumatrope", "Zirerir")
+        os.makedirs(shared)
+        os.chmod(shared, 0o777)
+        p = self.start()
+        self.assertEqual(p.wait(30), 101)
+        self.assertIn(f"Failed to setup app: settings folder {shared}: writable by other users (mode 0777)\n", p.output())
+        self.assertFalse(os.path.exists(os.path.join(shared, "backgrounds")))
+        self.assertEqual(visible_windows(p.pid), [])
+
     def test_bridge_refuses_frames(self):
         seen = []
 

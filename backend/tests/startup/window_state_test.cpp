@@ -2,8 +2,13 @@
 
 #include <fstream>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "support/env_var.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -65,6 +70,47 @@ TEST(WindowState, WriteFailsUnderARegularFile) {
     auto st = zr::write_window_states(tmp / "file" / ".window-state.json", {{"main", zr::WindowState{1280, 800, std::nullopt, std::nullopt, false, false}}});
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error(), "File exists (os error 17)");
+}
+
+TEST(WindowState, FolderFromXdgConfigHomeElseTheHomeOfThePasswordDatabase) {
+    using zr::test::EnvVar;
+    {
+        EnvVar xdg("XDG_CONFIG_HOME", "/cfg"), home("HOME", "/home/u");
+        EXPECT_EQ(zr::window_state_folder("com.x"), std::filesystem::path("/cfg/com.x"));
+    }
+    {
+        EnvVar xdg("XDG_CONFIG_HOME", "relative"), home("HOME", "/home/u");
+        EXPECT_EQ(zr::window_state_folder("com.x"), std::filesystem::path("/home/u/.config/com.x"));
+    }
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    EnvVar xdg("XDG_CONFIG_HOME", std::nullopt), home("HOME", std::nullopt);
+    EXPECT_EQ(zr::window_state_folder("com.x"), std::filesystem::path(pw->pw_dir) / ".config" / "com.x");
+}
+
+TEST(WindowState, FolderOthersMayWriteIsRefusedWithItsPathAndReason) {
+    using zr::test::EnvVar;
+    zr::test::TempDir tmp;
+    EnvVar xdg("XDG_CONFIG_HOME", tmp.path().string());
+    const auto folder = tmp / "com.x";
+    auto missing = zr::window_state_file("com.x");
+    ASSERT_TRUE(missing.ok()) << missing.error();
+    EXPECT_EQ(*missing, folder / ".window-state.json");
+
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    auto shared = zr::window_state_file("com.x");
+    ASSERT_FALSE(shared.ok());
+    EXPECT_EQ(shared.error(), "window state folder " + folder.string() + ": writable by other users (mode 0777)");
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        auto foreign = zr::window_state_file("com.x");
+        ASSERT_FALSE(foreign.ok());
+        EXPECT_EQ(foreign.error(), "window state folder " + folder.string() +
+                                       ": owned by user 65534, not by the user running the program (0)");
+    }
 }
 
 }  // namespace

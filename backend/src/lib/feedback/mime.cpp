@@ -286,6 +286,15 @@ bool has_long_line(std::string_view s) {
     return s.size() - prev > 75;
 }
 
+// 7bit bodies go out as they are but for LF becoming CR LF: a NUL or a CR without its LF would
+// reach the message bare (RFC 2045 section 2.7).
+bool fits_seven_bit(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\0' || (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))) return false;
+    }
+    return !has_long_line(s);
+}
+
 std::size_t special_count(std::string_view s) {
     std::size_t n = 0;
     for (char ch : s) {
@@ -385,13 +394,13 @@ std::string_view encoding_name(TransferEncoding e) {
 }
 
 TransferEncoding choose_text_encoding(std::string_view text) {
-    if (all_ascii(text) && !has_long_line(text)) return TransferEncoding::SevenBit;
+    if (all_ascii(text) && fits_seven_bit(text)) return TransferEncoding::SevenBit;
     return choose_after_ascii_check(text);
 }
 
 TransferEncoding choose_byte_encoding(std::string_view bytes) {
     if (!all_ascii(bytes)) return TransferEncoding::Base64;
-    if (!has_long_line(bytes)) return TransferEncoding::SevenBit;
+    if (fits_seven_bit(bytes)) return TransferEncoding::SevenBit;
     return choose_after_ascii_check(bytes);
 }
 

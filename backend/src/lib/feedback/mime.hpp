@@ -21,9 +21,9 @@ std::optional<std::string> parse_media_type(std::string_view text);
 
 enum class TransferEncoding { SevenBit, QuotedPrintable, Base64 };
 std::string_view encoding_name(TransferEncoding e);
-// For the HTML text: 7bit only for ASCII with short lines.
+// For the HTML text: 7bit only for ASCII with short lines, no NUL and no CR without its LF.
 TransferEncoding choose_text_encoding(std::string_view text);
-// For attachment bytes: any byte of 0x80 or above forces base64.
+// For attachment bytes: any byte of 0x80 or above forces base64; 7bit as for the text.
 TransferEncoding choose_byte_encoding(std::string_view bytes);
 
 // 7bit: every LF without a CR before it becomes CR LF, nothing else changes.

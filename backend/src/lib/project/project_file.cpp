@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include "lib/core/text.hpp"
+#include "lib/startup/asset_scope.hpp"
 #include "platform/files.hpp"
 
 namespace zr {
@@ -82,6 +83,13 @@ Result<std::optional<std::string>> extract_image(zip_t* za, const std::string& e
     return std::optional<std::string>{path_text(*stored)};
 }
 
+// A file lying directly in the image store (no link leading out of it).
+bool in_image_store(const std::string& path, const ImageStore& store) {
+    if (path.empty() || !platform::check_path(path).ok()) return false;
+    AssetScope scope;
+    return scope.allow_folder(store.dir).ok() && scope.resolve(path).has_value();
+}
+
 }  // namespace
 
 std::string path_text(const std::filesystem::path& p) { return utf8_lossy(p.native()); }
@@ -126,6 +134,7 @@ Result<std::filesystem::path> store_unique_file(const std::filesystem::path& dir
 }
 
 Status write_file_replacing(const std::filesystem::path& target, std::string_view bytes) {
+    ZR_TRY(platform::check_path(target));
     std::error_code ec;
     std::filesystem::path real = target;
     // Saving through a link replaces the file it points at, not the link.
@@ -238,16 +247,23 @@ Result<Design> read_project(std::string_view bytes, const ImageStore& store) {
     if (!parsed) return std::move(parsed).take_error();
     Design design = std::move(*parsed);
 
+    bool background_stored = false, overlay_stored = false;
     if (auto name = background_file_name(design.background)) {
         auto stored = extract_image(za.get(), *name, store, "background-", *name == "bg.jpg" ? "jpg" : "png");
         if (!stored) return std::move(stored).take_error();
         if (*stored) design.background.image_path = **stored;
+        background_stored = stored->has_value();
     }
     if (overlay_file_name(design.overlay)) {
         auto stored = extract_image(za.get(), "overlay.png", store, "overlay-", "png");
         if (!stored) return std::move(stored).take_error();
         if (*stored) design.overlay.image_path = **stored;
+        overlay_stored = stored->has_value();
     }
+    // A path the archive does not back names a file of this machine (say /etc/passwd) that the
+    // next save would embed and an upload would send: only the store's own files are kept.
+    if (!background_stored && !in_image_store(design.background.image_path, store)) design.background.image_path.clear();
+    if (!overlay_stored && !in_image_store(design.overlay.image_path, store)) design.overlay.image_path.clear();
     return design;
 }
 

@@ -7,7 +7,10 @@ namespace zr {
 
 Status setup_app(const std::filesystem::path& settings, AssetScope& assets) {
     const std::filesystem::path store = backgrounds_dir(settings);
+    ZR_TRY(check_settings_folder(settings));
     ZR_TRY(platform::make_dirs(store));
+    // Checked again once made: a folder that appeared meanwhile is not taken on trust.
+    ZR_TRY(check_settings_folder(settings));
     return assets.allow_folder(store);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/files.hpp"
+#include "platform/user_folders.hpp"
 
 namespace zr {
 
@@ -30,9 +31,16 @@ bool bool_member(const nlohmann::json& obj, const char* key) {
 std::filesystem::path window_state_folder(const std::string& identifier) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / identifier;
-    const char* home = std::getenv("HOME");
-    std::filesystem::path base = (home != nullptr && *home != '\0') ? home : "/tmp";
-    return base / ".config" / identifier;
+    // Without any home the path stays relative, which window_state_file refuses.
+    return platform::home_folder().value_or(std::filesystem::path()) / ".config" / identifier;
+}
+
+Result<std::filesystem::path> window_state_file(const std::string& identifier) {
+    const std::filesystem::path folder = window_state_folder(identifier);
+    if (auto checked = platform::check_private_folder(folder); !checked) {
+        return Error{"window state folder " + checked.error()};
+    }
+    return folder / kWindowStateFile;
 }
 
 std::map<std::string, WindowState> read_window_states(const std::filesystem::path& file) {
