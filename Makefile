@@ -9,7 +9,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev \
   libzip-dev libpng-dev libxml2-dev libbrotli-dev libidn2-dev libicu-dev \
   libgtest-dev libgmock-dev libbenchmark-dev googletest \
-  python3 openssl curl zip unzip brotli xdg-utils \
+  python3 openssl curl zip unzip brotli xdg-utils time \
   xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file \
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl \
   librsvg2-bin desktop-file-utils lintian \
@@ -19,7 +19,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
 export GSETTINGS_BACKEND := memory
 export NO_AT_BRIDGE := 1
 
-.PHONY: run test deps apt npm page build build-asan build-fuzz fuzz test-cpp test-page test-brs test-browser test-gui test-package package clean
+.PHONY: run test deps apt npm page build build-asan build-fuzz fuzz test-cpp test-page test-brs test-browser test-gui test-package package bench clean
 
 run: deps build
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
@@ -105,6 +105,18 @@ test-gui:
 # The .deb built from the release build, taken apart and checked.
 test-package:
 	cd $(BUILD)/release && ctest --output-on-failure -L package
+
+# Every benchmark program of backend/bench and every script there, each printing
+# "RATIO name value" lines against a reference measured in the same run; all ratios again at the end.
+bench: deps build
+	@log=$$(mktemp); status=0; \
+	for b in $(BUILD)/release/*_bench; do \
+	  echo "== $$(basename $$b)"; $(TEST_NET) "$$b" 2>&1 | tee -a "$$log" || status=1; \
+	done; \
+	for s in backend/bench/*.sh; do \
+	  echo "== $$(basename $$s)"; $(TEST_NET) bash "$$s" $(BUILD)/release 2>&1 | tee -a "$$log" || status=1; \
+	done; \
+	echo "== ratios"; grep '^RATIO ' "$$log" || true; rm -f "$$log"; exit $$status
 
 package: deps build
 	cd $(BUILD)/release && cpack -G DEB

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "brs_codegen/autorun.hpp"
+#include "ratio.hpp"
 
 namespace {
 
@@ -58,6 +59,9 @@ void BM_GenerateAutorun(benchmark::State& state) {
 }  // namespace
 
 // widgets, video windows (also the limit), portrait
-BENCHMARK(BM_GenerateAutorun)->Args({10, 2, 0})->Args({300, 2, 0})->Args({300, 2, 1})->Args({1000, 16, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateAutorun)->Args({10, 2, 0})->Args({300, 2, 0})->Args({500, 2, 0})->Args({300, 2, 1})->Args({1000, 16, 1})->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The goal is a time of its own, not a reference program.
+int main(int argc, char** argv) {
+    return zr::bench::run_with_ratios(argc, argv, {{"autorun_brs_500_widgets_2_videos", "BM_GenerateAutorun/500/2/0", "", 1e-3}});
+}

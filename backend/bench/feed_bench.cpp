@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 
 #include "lib/core/text.hpp"
+#include "ratio.hpp"
 #include "rss/feed_reader.hpp"
 
 namespace {
@@ -74,4 +75,7 @@ BENCHMARK(BM_BillionLaughsRefused)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zr::bench::run_with_ratios(argc, argv, {{"feed_read_8mb", "BM_ReadFeed", "BM_Libxml2Parse"},
+                                                   {"feed_decode_and_read_8mb", "BM_DecodeAndReadFeed", "BM_Libxml2Parse"}});
+}

@@ -1,5 +1,8 @@
-// Reading and writing a large design.json against nlohmann/json on the same text.
+// Reading and writing a large design.json against nlohmann/json on the same text: the
+// writer against dump(2) of the same document already held as an ordered_json tree.
 #include <benchmark/benchmark.h>
+
+#include "ratio.hpp"
 
 #include "lib/model/json_io.hpp"
 
@@ -34,7 +37,7 @@ zr::Design large_design(int widgets, int videos) {
 }
 
 const zr::Design& design() {
-    static const zr::Design d = large_design(800, 40);
+    static const zr::Design d = large_design(500, 2);
     return d;
 }
 const std::string& text() {
@@ -79,6 +82,25 @@ void BM_WriteDesignPretty(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteDesignPretty);
 
+void BM_NlohmannDumpPretty(benchmark::State& state) {
+    const zr::OrderedJson tree = zr::to_json(design());
+    for (auto _ : state) {
+        auto t = tree.dump(2, ' ', false, zr::OrderedJson::error_handler_t::replace);
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+BENCHMARK(BM_NlohmannDumpPretty);
+
+void BM_NlohmannDumpCompact(benchmark::State& state) {
+    const zr::OrderedJson tree = zr::to_json(design());
+    for (auto _ : state) {
+        auto t = tree.dump(-1, ' ', false, zr::OrderedJson::error_handler_t::replace);
+        benchmark::DoNotOptimize(t);
+    }
+}
+BENCHMARK(BM_NlohmannDumpCompact);
+
 void BM_WriteDesignCompact(benchmark::State& state) {
     for (auto _ : state) {
         auto t = zr::write_design_compact(design());
@@ -89,4 +111,9 @@ BENCHMARK(BM_WriteDesignCompact);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zr::bench::run_with_ratios(argc, argv,
+                                      {{"design_json_read_500_widgets", "BM_ReadDesignText", "BM_NlohmannParse"},
+                                       {"design_json_pretty_write_500_widgets", "BM_WriteDesignPretty", "BM_NlohmannDumpPretty"},
+                                       {"design_json_compact_write_500_widgets", "BM_WriteDesignCompact", "BM_NlohmannDumpCompact"}});
+}

@@ -1,13 +1,14 @@
-// Writing and reading a project with multi-megabyte images against the zip/unzip tools
-// on the same files. The tools' times include starting their process.
+// Writing and reading a project with 20 MiB of images against the zip/unzip tools on the
+// same files. The tools' times include starting their process.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <random>
 
 #include "lib/project/project_file.hpp"
 #include "platform/files.hpp"
+#include "ratio.hpp"
+#include "spawn.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -29,8 +30,8 @@ struct Setup {
     Setup() {
         const fs::path bg = dir / "photo.jpg";
         const fs::path ov = dir / "overlay.png";
-        std::ofstream(bg, std::ios::binary) << noise(8u << 20, 1);
-        std::ofstream(ov, std::ios::binary) << noise(3u << 20, 2);
+        std::ofstream(bg, std::ios::binary) << noise(16u << 20, 1);
+        std::ofstream(ov, std::ios::binary) << noise(4u << 20, 2);
         design.id = "d-1";
         design.name = "Bench";
         design.background = zr::Background{zr::BackgroundKind::Image, "#000000", bg.string(), 3, ""};
@@ -73,9 +74,15 @@ BENCHMARK(BM_WriteProject)->Unit(benchmark::kMillisecond);
 
 void BM_ZipTool(benchmark::State& state) {
     Setup& s = setup();
-    const std::string cmd = "cd '" + (s.dir / "in").string() + "' && rm -f ../tool.zip && zip -q -6 -X ../tool.zip design.json bg.jpg overlay.png";
+    const fs::path in = s.dir / "in";
+    const fs::path out = s.dir / "tool.zip";
+    const std::vector<std::string> cmd{"zip", "-q", "-j", "-6", "-X", out.string(), (in / "design.json").string(),
+                                       (in / "bg.jpg").string(), (in / "overlay.png").string()};
     for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("zip failed");
+        state.PauseTiming();
+        fs::remove(out);
+        state.ResumeTiming();
+        if (!zr::bench::run_program(cmd)) state.SkipWithError("zip failed");
     }
 }
 BENCHMARK(BM_ZipTool)->Unit(benchmark::kMillisecond);
@@ -84,8 +91,9 @@ void BM_ReadProject(benchmark::State& state) {
     Setup& s = setup();
     zr::ImageStore store{s.dir / "store", [] { return std::int64_t{1}; }};
     for (auto _ : state) {
-        auto bytes = zr::platform::read_file(s.sig);
-        auto d = zr::read_project(*bytes, store);
+        // As the open commands do it: the archive read from the file as libzip needs it.
+        auto file = zr::platform::ReadFile::open(s.sig);
+        auto d = zr::read_project(*file, store);
         if (!d) state.SkipWithError(d.error().c_str());
         state.PauseTiming();
         fs::remove_all(store.dir);
@@ -96,9 +104,9 @@ BENCHMARK(BM_ReadProject)->Unit(benchmark::kMillisecond);
 
 void BM_UnzipTool(benchmark::State& state) {
     Setup& s = setup();
-    const std::string cmd = "unzip -q -o '" + s.sig.string() + "' -d '" + (s.dir / "unzipped").string() + "'";
+    const std::vector<std::string> cmd{"unzip", "-q", "-o", s.sig.string(), "-d", (s.dir / "unzipped").string()};
     for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("unzip failed");
+        if (!zr::bench::run_program(cmd)) state.SkipWithError("unzip failed");
         state.PauseTiming();
         fs::remove_all(s.dir / "unzipped");
         state.ResumeTiming();
@@ -108,4 +116,7 @@ BENCHMARK(BM_UnzipTool)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zr::bench::run_with_ratios(argc, argv, {{"sig_open_20mib_images", "BM_ReadProject", "BM_UnzipTool"},
+                                                   {"sig_write_20mib_images", "BM_WriteProject", "BM_ZipTool"}});
+}

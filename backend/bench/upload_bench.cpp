@@ -1,13 +1,17 @@
-// A multi-megabyte background upload to the fake player on loopback: our client (a fresh
-// client per upload, as in one command) against the curl program sending the same multipart
-// body to the same fake.
+// A multi-megabyte background file uploaded to the fake player on loopback: our client (a
+// fresh client per upload, as in one command, the file streamed into the request) against
+// bare libcurl putting the same multipart body from a file with its own reader. The whole
+// program against `curl --digest -T`, time and memory, is upload.sh.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
+
+#include <curl/curl.h>
 
 #include "fakes/fake_player.hpp"
 #include "lib/player/dws_client.hpp"
+#include "ratio.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -43,12 +47,17 @@ zr::Player bench_player(const FakePlayer& fake) {
     return p;
 }
 
-void BM_DwsClientUpload(benchmark::State& state) {
+const std::string kBoundary = "----DwsUploadBoundary1765843200000000000";
+
+void BM_DwsClientUploadFile(benchmark::State& state) {
     FakePlayer fake(bench_config());
-    const std::string bytes = image_bytes(static_cast<std::size_t>(state.range(0)));
+    zr::test::TempDir dir;
+    const auto image = dir / "bg.jpg";
+    std::ofstream(image, std::ios::binary) << image_bytes(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
+        auto file = zr::platform::ReadFile::open(image);
         zr::DwsClient client(bench_player(fake));
-        auto r = client.upload_file("bg.png", bytes);
+        auto r = client.upload_file("bg.jpg", zr::UploadSource{{}, &*file, "read background image"});
         if (!r.ok()) {
             state.SkipWithError(r.error().c_str());
             break;
@@ -57,29 +66,47 @@ void BM_DwsClientUpload(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-void BM_CurlProgramUpload(benchmark::State& state) {
+std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+
+void BM_LibcurlUploadFile(benchmark::State& state) {
     FakePlayer fake(bench_config());
     zr::test::TempDir dir;
-    const std::string boundary = "----DwsUploadBoundary1765843200000000000";
     const auto body_file = dir / "body.bin";
     std::ofstream(body_file, std::ios::binary)
-        << zr::dws_multipart_body(boundary, "bg.png", image_bytes(static_cast<std::size_t>(state.range(0))));
-    const std::string command = "curl -sS -f -o /dev/null -X PUT -H 'Expect:' -H 'Content-Type: multipart/form-data; boundary=" +
-                                boundary + "' --data-binary @" + body_file.string() + " http://" + fake.address() +
-                                "/api/v1/files/sd";
+        << zr::dws_multipart_body(kBoundary, "bg.jpg", image_bytes(static_cast<std::size_t>(state.range(0))));
+    const auto body_size = static_cast<curl_off_t>(std::filesystem::file_size(body_file));
+    const std::string url = "http://" + fake.address() + "/api/v1/files/sd";
+    const std::string type = "Content-Type: multipart/form-data; boundary=" + kBoundary;
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("curl failed");
+        FILE* in = std::fopen(body_file.c_str(), "rb");
+        CURL* c = curl_easy_init();
+        curl_slist* headers = curl_slist_append(nullptr, type.c_str());
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READDATA, in);  // libcurl's own fread
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, body_size);
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
+        CURLcode rc = curl_easy_perform(c);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(c);
+        std::fclose(in);
+        if (rc != CURLE_OK) {
+            state.SkipWithError(curl_easy_strerror(rc));
             break;
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_DwsClientUpload)->Arg(0)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Arg(0): the cost of one exchange without a payload, for curl mostly starting the program.
-BENCHMARK(BM_CurlProgramUpload)->Arg(0)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DwsClientUploadFile)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibcurlUploadFile)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return zr::bench::run_with_ratios(argc, argv,
+                                      {{"upload_20mib_in_process", "BM_DwsClientUploadFile/20971520", "BM_LibcurlUploadFile/20971520"}});
+}

@@ -186,41 +186,50 @@ std::string rss_ticker_script(const Widget& w) {
 
 namespace {
 
+// Literals every widget of a script may share, each made once when first needed.
+struct SharedLiterals {
+    std::uint32_t html_reload_minutes = 0;
+    std::optional<Result<std::string>> agent, popups, reload;
+
+    static const Result<std::string>& made(std::optional<Result<std::string>>& slot, std::string_view text) {
+        if (!slot) slot.emplace(brs_string_literal(text));
+        return *slot;
+    }
+    const Result<std::string>& user_agent() { return made(agent, kUserAgent); }
+    const Result<std::string>& popup_script() { return made(popups, popup_suppression_script()); }
+    const Result<std::string>& reload_script_literal() {
+        if (!reload) reload.emplace(brs_string_literal(reload_script(html_reload_minutes)));
+        return *reload;
+    }
+};
+
 Status widget_block(std::string& out, const Frame& f, const Widget& w, const std::string& name,
-                    std::uint32_t html_reload_minutes) {
+                    SharedLiterals& shared) {
     const bool rss = w.kind == WidgetKind::Rss;
     std::string url_literal = "\"about:blank\"";
-    std::string injection;
-    std::string agent;
+    std::string ticker;
+    const std::string* agent = nullptr;
+    std::vector<const std::string*> scripts;
     if (rss) {
-        auto ticker = brs_string_literal(rss_ticker_script(w));
-        if (!ticker) return std::move(ticker).take_error();
-        injection = "javascript_injection: { document_creation: [{ source: " + *ticker + " }] }";
+        ticker = rss_ticker_script(w);
+        // Written between quotes below: the same check as making it a literal, without a copy.
+        ZR_TRY(brs_literal_check(ticker));
     } else {
         auto url = brs_string_literal(w.url);
         if (!url) return std::move(url).take_error();
         url_literal = std::move(*url);
-        std::vector<std::string> scripts;
         if (w.suppress_popups) {
-            auto a = brs_string_literal(kUserAgent);
-            if (!a) return std::move(a).take_error();
-            agent = std::move(*a);
-            auto s = brs_string_literal(popup_suppression_script());
-            if (!s) return std::move(s).take_error();
-            scripts.push_back(std::move(*s));
+            const auto& a = shared.user_agent();
+            if (!a) return Error{a.error()};
+            agent = &*a;
+            const auto& s = shared.popup_script();
+            if (!s) return Error{s.error()};
+            scripts.push_back(&*s);
         }
         if (w.auto_reload) {
-            auto s = brs_string_literal(reload_script(html_reload_minutes));
-            if (!s) return std::move(s).take_error();
-            scripts.push_back(std::move(*s));
-        }
-        if (!scripts.empty()) {
-            injection = "javascript_injection: { document_creation: [";
-            for (std::size_t i = 0; i < scripts.size(); ++i) {
-                if (i > 0) injection += ", ";
-                injection += "{ source: " + scripts[i] + " }";
-            }
-            injection += "] }";
+            const auto& s = shared.reload_script_literal();
+            if (!s) return Error{s.error()};
+            scripts.push_back(&*s);
         }
     }
     line(out, 4, "' Widget ", name);
@@ -228,10 +237,20 @@ Status widget_block(std::string& out, const Frame& f, const Widget& w, const std
     line(out, 4, name, "Config = {");
     page_config_head(out, f, url_literal);
     if (rss) {
-        line(out, 8, injection);
+        line(out, 8, "javascript_injection: { document_creation: [{ source: \"", ticker, "\" }] }");
     } else {
-        if (!agent.empty()) line(out, 8, "user_agent: ", agent);
-        if (!injection.empty()) line(out, 8, injection);
+        if (agent != nullptr) line(out, 8, "user_agent: ", *agent);
+        if (!scripts.empty()) {
+            out.append(8, ' ');
+            out += "javascript_injection: { document_creation: [";
+            for (std::size_t i = 0; i < scripts.size(); ++i) {
+                if (i > 0) out += ", ";
+                out += "{ source: ";
+                out += *scripts[i];
+                out += " }";
+            }
+            out += "] }\n";
+        }
     }
     line(out, 4, "}");
     line(out, 4, name, " = CreateObject(\"roHtmlWidget\", ", name, "Rect, ", name, "Config)");
@@ -356,8 +375,10 @@ Result<std::string> generate_autorun_script(const Design& d, std::uint64_t max_v
     ZR_TRY(background_page_block(out, f));
     for (std::size_t i = 0; i < d.videos.size(); ++i) ZR_TRY(video_block(out, f, d.videos[i], i + 1));
     const std::vector<std::string> names = widget_variable_names(d.widgets);
+    SharedLiterals shared;
+    shared.html_reload_minutes = html_reload_minutes;
     for (std::size_t i = 0; i < d.widgets.size(); ++i) {
-        ZR_TRY(widget_block(out, f, d.widgets[i], names[i], html_reload_minutes));
+        ZR_TRY(widget_block(out, f, d.widgets[i], names[i], shared));
     }
     if (flags.overlay_image_layer) overlay_image_block(out, f);
     ZR_TRY(overlay_page_block(out, f));

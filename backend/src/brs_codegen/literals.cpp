@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include <unicode/uchar.h>
 
@@ -75,13 +76,20 @@ std::string quoted_form(std::string_view value) {
     return out + "\"";
 }
 
-Result<std::string> brs_string_literal(std::string_view value) {
-    if (value.find_first_of("\"\r\n") != std::string_view::npos) {
+Status brs_literal_check(std::string_view value) {
+    // Three memchr scans: find_first_of would look each byte up in the set, slowly.
+    auto has = [&](char c) { return !value.empty() && std::memchr(value.data(), c, value.size()) != nullptr; };
+    if (has('"') || has('\r') || has('\n')) {
         return fail(
             "value cannot be embedded in a BrightScript string literal (contains a quote or line break, and "
             "BrightScript has no string escape mechanism): " +
             quoted_form(value));
     }
+    return {};
+}
+
+Result<std::string> brs_string_literal(std::string_view value) {
+    ZR_TRY(brs_literal_check(value));
     std::string out;
     out.reserve(value.size() + 2);
     out += '"';

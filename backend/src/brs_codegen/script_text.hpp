@@ -1,17 +1,27 @@
 #pragma once
 // Appending lines to a generated program: spaces for indentation, LF at the end.
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace zr::brs {
 
-inline void piece(std::string& out, std::string_view s) { out.append(s); }
-inline void piece(std::string& out, const std::string& s) { out.append(s); }
-inline void piece(std::string& out, const char* s) { out.append(s); }
-inline void piece(std::string& out, std::int64_t n) { out.append(std::to_string(n)); }
-inline void piece(std::string& out, std::uint32_t n) { out.append(std::to_string(n)); }
-inline void piece(std::string& out, int n) { out.append(std::to_string(n)); }
+// A part of a line: text, or a whole number in decimal. A char array is a string literal,
+// its length known without counting.
+template <class T>
+void piece(std::string& out, const T& part) {
+    if constexpr (std::is_array_v<T>) {
+        out.append(part, std::extent_v<T> - 1);
+    } else if constexpr (std::is_integral_v<T>) {
+        static_assert(std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, int>);
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, part).ptr);
+    } else {
+        out.append(std::string_view(part));
+    }
+}
 
 template <class... Parts>
 void line(std::string& out, int indent, const Parts&... parts) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,6 +101,131 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     }
     ::close(fd);
     return out;
+}
+
+Result<ReadFile> ReadFile::open(const std::filesystem::path& path) {
+    ZR_TRY(check_path(path));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno_error();
+    ReadFile f(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno_error();
+    if (S_ISDIR(st.st_mode)) return Error{os_error_text(EISDIR)};
+    f.regular_ = S_ISREG(st.st_mode);
+    f.size_ = f.regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
+    f.mtime_ns_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return f;
+}
+
+ReadFile::ReadFile(ReadFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), regular_(other.regular_), size_(other.size_), mtime_ns_(other.mtime_ns_) {}
+
+ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        regular_ = other.regular_;
+        size_ = other.size_;
+        mtime_ns_ = other.mtime_ns_;
+    }
+    return *this;
+}
+
+ReadFile::~ReadFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::size_t> ReadFile::read_at(std::uint64_t offset, char* buf, std::size_t n) const {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return errno_error();
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+Result<std::size_t> ReadFile::read(char* buf, std::size_t n) const {
+    for (;;) {
+        ssize_t r = ::read(fd_, buf, n);
+        if (r >= 0) return static_cast<std::size_t>(r);
+        if (errno != EINTR) return errno_error();
+    }
+}
+
+Result<std::string> ReadFile::read_rest() const {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        auto n = read(buf, sizeof buf);
+        if (!n) return std::move(n).take_error();
+        if (*n == 0) return out;
+        out.append(buf, *n);
+    }
+}
+
+bool ReadFile::unchanged() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return false;
+    const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return static_cast<std::uint64_t>(st.st_size) == size_ && mtime == mtime_ns_;
+}
+
+Result<PendingFile> PendingFile::create(const std::filesystem::path& dir, unsigned mode) {
+    ZR_TRY(check_path(dir));
+    static std::atomic<unsigned> counter{0};
+    PendingFile f;
+    std::string name = ".";
+    name += process_id();
+    name += '-';
+    name += std::to_string(counter.fetch_add(1));
+    name += ".new";
+    f.tmp_ = dir / name;
+    f.fd_ = ::open(f.tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+    if (f.fd_ < 0) return errno_error();
+    if (::fchmod(f.fd_, static_cast<mode_t>(mode)) != 0) return errno_error();
+    return f;
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), synced_(other.synced_), tmp_(std::exchange(other.tmp_, {})) {}
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+    if (this != &other) {
+        drop();
+        fd_ = std::exchange(other.fd_, -1);
+        synced_ = other.synced_;
+        tmp_ = std::exchange(other.tmp_, {});
+    }
+    return *this;
+}
+
+PendingFile::~PendingFile() { drop(); }
+
+void PendingFile::drop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tmp_.empty()) ::unlink(tmp_.c_str());
+    tmp_.clear();
+}
+
+Status PendingFile::append(std::string_view data) {
+    if (int rc = write_all(fd_, data); rc != 0) return Error{os_error_text(rc)};
+    return {};
+}
+
+Status PendingFile::link_as(const std::filesystem::path& path) {
+    if (!synced_) {
+        if (::fsync(fd_) != 0) return errno_error();
+        synced_ = true;
+    }
+    if (::link(tmp_.c_str(), path.c_str()) != 0) return errno_error();
+    (void)fsync_dir(path.parent_path());
+    return {};
 }
 
 std::optional<ReplaceError> replace_file(const std::filesystem::path& target, const std::filesystem::path& tmp,

@@ -149,6 +149,23 @@ TEST(DesignWrite, EveryWriterAndReaderRoundTrip) {
     EXPECT_EQ(write_design_pretty(*arg).find("extra"), std::string::npos);
 }
 
+// The writers make design.json without building a tree; the bytes must stay the library's.
+TEST(DesignWrite, SameBytesAsTheLibrarysDumpOfTheTree) {
+    Design odd = rich_design();
+    for (int c = 1; c < 0x80; ++c) odd.name += static_cast<char>(c);
+    odd.name += std::string(1, '\0') + "\xff|\xe2\x82|\xc3(|\xed\xa0\x80|\xf4\x90\x80\x80|\xf0\x9f\x98";
+    odd.widgets[0].url = "\xc3";
+    odd.background.image_path = "/home/\xe9t\xe9/a.png";
+    Design no_lists = rich_design();
+    no_lists.widgets.clear();
+    no_lists.videos.clear();
+    for (const Design& d : {minimal_design(), rich_design(), odd, no_lists}) {
+        const OrderedJson tree = to_json(d);
+        EXPECT_EQ(write_design_pretty(d), tree.dump(2, ' ', false, OrderedJson::error_handler_t::replace));
+        EXPECT_EQ(write_design_compact(d), tree.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+    }
+}
+
 TEST(DesignWrite, PrettyMatchesPythonsIndentedDump) {
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not available";
     test::TempDir dir;

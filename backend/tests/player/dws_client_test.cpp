@@ -6,10 +6,14 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <functional>
 
 #include "fakes/fake_player.hpp"
 #include "lib/player/dws_client.hpp"
 #include "support/env_var.hpp"
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zr {
 namespace {
@@ -383,6 +387,66 @@ TEST_F(DwsClientTest, UploadBodyAndHeaders) {
     // The unanswered first try was the same request.
     EXPECT_TRUE(reqs[0].body == up.body);
     EXPECT_EQ(reqs[0].header("Content-Type"), up.header("Content-Type"));
+}
+
+// A file is read as the body goes out: the bytes and the length as on disk, the same body
+// again after the challenge.
+TEST_F(DwsClientTest, FileUploadStreamsTheFileWithItsLength) {
+    FakePlayer fake;
+    test::TempDir dir;
+    std::string bytes(5 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    test::write_file(dir / "photo.jpg", bytes);
+    auto file = platform::ReadFile::open(dir / "photo.jpg");
+    ASSERT_TRUE(file.ok()) << file.error();
+    DwsClient client(player_at(fake.address()), quick());
+    ASSERT_TRUE(client.upload_file("bg.jpg", UploadSource{{}, &*file, "read background image 'photo.jpg'"}).ok());
+
+    auto reqs = fake.requests();
+    ASSERT_EQ(reqs.size(), 2u);  // challenged, then answered
+    for (const FakePlayerRequest& r : reqs) {
+        EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size()));
+        auto part = test::parse_upload(r);
+        ASSERT_TRUE(part.has_value());
+        EXPECT_EQ(part->file_name, "bg.jpg");
+        EXPECT_TRUE(part->bytes == bytes);
+    }
+    EXPECT_TRUE(reqs[1].authorized);
+}
+
+TEST_F(DwsClientTest, FileChangedAfterOpeningIsNotSent) {
+    FakePlayer::Config cfg;
+    cfg.require_auth = false;
+    FakePlayer fake(cfg);
+    test::TempDir dir;
+    const std::string bytes(2 * 1024 * 1024, 'b');
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 1000); }},
+        {"grown", [](const std::filesystem::path& p) { std::ofstream(p, std::ios::app) << "more"; }},
+        {"rewritten in place",
+         [](const std::filesystem::path& p) {
+             std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::hours(1));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.clear_requests();
+        const auto path = dir / "bg.png";
+        test::write_file(path, bytes);
+        auto file = platform::ReadFile::open(path);
+        ASSERT_TRUE(file.ok());
+        c.change(path);
+        DwsClient client(player_at(fake.address()), quick());
+        Status r = client.upload_file("bg.png", UploadSource{{}, &*file, "read background image '" + path.string() + "'"});
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "read background image '" + path.string() + "': the file changed while it was being sent");
+        // Neither a whole request nor a resend reached the player.
+        EXPECT_TRUE(fake.requests().empty());
+    }
 }
 
 TEST_F(DwsClientTest, ControlCharactersAreRefusedBeforeSending) {

@@ -133,6 +133,32 @@ TEST_F(UploadTest, FullSequenceWithBothImages) {
     EXPECT_TRUE(reqs.back().authorized);
 }
 
+// The image files go out as they are on disk, with their length up front.
+TEST_F(UploadTest, ImageFilesByteForByte) {
+    FakePlayer fake;
+    HeadlessApp app;
+    std::string photo(4 * 1024 * 1024 + 3, '\0');
+    for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<char>((i * 40503u) >> 7);
+    const std::string overlay = photo.substr(11, 300001);
+    Design d = base_design();
+    d.background = Background{BackgroundKind::Image, "#000000", (settings / "photo.jpeg").string(), 3, ""};
+    d.overlay = Overlay{OverlayKind::Image, (settings / "ov.png").string(), "", 0, 0, 10, 10};
+    write_file(d.background.image_path, photo);
+    write_file(d.overlay.image_path, overlay);
+
+    auto info = upload_to_player(app, d, player_at(fake.address()), settings.path(), quick());
+    ASSERT_TRUE(info.ok()) << info.error();
+    auto files = uploads(fake);
+    ASSERT_EQ(names(files), (std::vector<std::string>{"bg.jpg", "overlay.png", "autorun.brs"}));
+    EXPECT_TRUE(files[0].second == photo);
+    EXPECT_TRUE(files[1].second == overlay);
+    for (const auto& r : fake.requests()) {
+        if (r.method == "PUT") {
+            EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size())) << r.target;
+        }
+    }
+}
+
 TEST_F(UploadTest, WhichAssetsGoUp) {
     write_file(settings / "photo.JPEG", "jpeg bytes");
     write_file(settings / "over.png", "overlay");

@@ -267,6 +267,22 @@ TEST(ImagePickers, Refusals) {
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "copy overlay image: Is a directory (os error 21)");
 
+    // Over the bound (a sparse file: nothing of it is on the disk), for either picker.
+    for (const char* command : {"pick_background_image", "pick_overlay_image"}) {
+        SCOPED_TRACE(command);
+        Env big;
+        const fs::path huge = big.dir / "huge.png";
+        write_file(huge, "");
+        fs::resize_file(huge, kMaxImageBytes + 1);
+        big.answer_dialog(huge);
+        auto r = big.call(command);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), std::string(command == std::string("pick_overlay_image") ? "copy overlay image: "
+                                                                                       : "copy background image: ") +
+                                 "image files larger than 64 MiB are not supported");
+        EXPECT_TRUE(fs::is_empty(big.store()));
+    }
+
     Env blocked;
     write_file(blocked.rt.settings_dir, "a file where the settings folder should be");
     write_file(blocked.dir / "a.png", "png");

@@ -214,6 +214,28 @@ TEST(ProjectRead, ImagesGoIntoTheStore) {
     EXPECT_EQ(early->background.image_path, (store / "background-0.png").string());
 }
 
+// Images larger than one piece of the copy come out whole from the file on disk.
+TEST(ProjectRead, FromTheOpenedFile) {
+    Fixture f;
+    std::string photo(3 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<char>((i * 2654435761u) >> 13);
+    Design d = base_design();
+    d.background = Background{BackgroundKind::Image, "#000000", f.image("photo.jpg", photo), 3, ""};
+    d.overlay = Overlay{OverlayKind::Image, f.image("ov.png", photo.substr(7, 700000)), "", 0, 0, 1, 1};
+    auto bytes = write_project(d);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    write_file(f.dir / "p.sig", *bytes);
+    auto file = platform::ReadFile::open(f.dir / "p.sig");
+    ASSERT_TRUE(file.ok());
+    auto r = read_project(*file, f.store());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->background.image_path, (f.store().dir / "background-1000.jpg").string());
+    EXPECT_TRUE(read_file(r->background.image_path) == photo);
+    EXPECT_TRUE(read_file(r->overlay.image_path) == photo.substr(7, 700000));
+    // Only the two images: no piece of an unfinished copy is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.store().dir), fs::directory_iterator()), 2);
+}
+
 TEST(ProjectRead, JpegAndAbsentEntries) {
     Fixture f;
     Design d = base_design();
@@ -332,13 +354,18 @@ TEST(ProjectRead, Faults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto r = read_project(c.bytes, f.store());
-        ASSERT_FALSE(r.ok());
-        if (c.message.back() == ' ') {
-            EXPECT_EQ(r.error().rfind(c.message, 0), 0u) << r.error();
-            EXPECT_GT(r.error().size(), c.message.size());
-        } else {
-            EXPECT_EQ(r.error(), c.message);
+        // The same from the bytes and from the opened file.
+        write_file(f.dir / "case.sig", c.bytes);
+        auto file = platform::ReadFile::open(f.dir / "case.sig");
+        ASSERT_TRUE(file.ok());
+        for (const auto& r : {read_project(c.bytes, f.store()), read_project(*file, f.store())}) {
+            ASSERT_FALSE(r.ok());
+            if (c.message.back() == ' ') {
+                EXPECT_EQ(r.error().rfind(c.message, 0), 0u) << r.error();
+                EXPECT_GT(r.error().size(), c.message.size());
+            } else {
+                EXPECT_EQ(r.error(), c.message);
+            }
         }
     }
 }

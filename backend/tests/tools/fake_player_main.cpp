@@ -2,7 +2,7 @@
 // 127.0.0.1, prints "port N", and when its standard input ends (or its lifetime is over)
 // prints one "request" line per request it saw and exits.
 //
-//   zirerir-fake-player [--password TEXT] [--lifetime SECONDS]
+//   zirerir-fake-player [--password TEXT] [--lifetime SECONDS] [--keep-bodies yes|no]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
         const std::string key = argv[i];
         if (key == "--password") {
             config.password = argv[i + 1];
+        } else if (key == "--keep-bodies") {
+            // Benchmarks send many large bodies; their sizes are still logged.
+            config.keep_bodies = std::string(argv[i + 1]) != "no";
         } else if (key == "--lifetime") {
             config.lifetime = std::chrono::seconds(std::atoi(argv[i + 1]));
         } else {

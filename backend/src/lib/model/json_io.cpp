@@ -2,11 +2,13 @@
 
 #include <array>
 #include <bitset>
+#include <charconv>
 #include <limits>
 #include <tuple>
 #include <type_traits>
 
 #include "lib/commands/command.hpp"
+#include "lib/core/text.hpp"
 #include "lib/model/pull_parser.hpp"
 
 namespace zr {
@@ -645,6 +647,112 @@ OrderedJson write_j(const R& r) {
     return o;
 }
 
+// The text writer: the same bytes as dump() of the tree above (indent 2, or compact), made
+// without building the tree.
+struct TextOut {
+    std::string& out;
+    bool pretty;
+    std::size_t depth = 0;
+    void line_break() {
+        if (!pretty) return;
+        out += '\n';
+        out.append(depth * 2, ' ');
+    }
+};
+
+void put_text(TextOut& w, std::string_view s) {
+    if (!is_valid_utf8(s)) {
+        // Rare: let the library apply its own replacement of the bad sequences.
+        w.out += OrderedJson(std::string(s)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string& out = w.out;
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default: {
+                const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                out.append(esc, sizeof esc);
+            }
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+}
+void put_j(TextOut& w, const std::string& s) { put_text(w, s); }
+void put_j(TextOut& w, bool b) { w.out += b ? "true" : "false"; }
+template <IsInteger I>
+void put_j(TextOut& w, I v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    w.out.append(buf, r.ptr);
+}
+template <IsEnum E>
+void put_j(TextOut& w, E v) {
+    put_text(w, Enum<E>::names[static_cast<std::size_t>(v)]);
+}
+template <IsRecord R>
+void put_j(TextOut& w, const R& r);
+template <class T>
+void put_j(TextOut& w, const std::vector<T>& list) {
+    if (list.empty()) {
+        w.out += "[]";
+        return;
+    }
+    w.out += '[';
+    ++w.depth;
+    bool first = true;
+    for (const T& e : list) {
+        if (!first) w.out += ',';
+        first = false;
+        w.line_break();
+        put_j(w, e);
+    }
+    --w.depth;
+    w.line_break();
+    w.out += ']';
+}
+template <IsRecord R>
+void put_j(TextOut& w, const R& r) {
+    w.out += '{';
+    ++w.depth;
+    each_field<R>([&](std::size_t i, const auto& f) {
+        if (i > 0) w.out += ',';
+        w.line_break();
+        put_text(w, f.key);
+        w.out += w.pretty ? ": " : ":";
+        put_j(w, r.*(f.member));
+    });
+    --w.depth;
+    w.line_break();
+    w.out += '}';
+}
+
+template <IsRecord R>
+std::string write_text(const R& r, bool pretty, std::size_t size_hint) {
+    std::string out;
+    out.reserve(size_hint);
+    TextOut w{out, pretty};
+    put_j(w, r);
+    return out;
+}
+
+// About what one widget or video takes in pretty text; saves regrowing the buffer.
+std::size_t design_size_hint(const Design& d) { return 1024 + (d.widgets.size() + d.videos.size()) * 512; }
+
 template <IsRecord R>
 Result<R> read_value_record(const Json& v) {
     R out{};
@@ -682,10 +790,8 @@ OrderedJson to_json(const UpdateInfo& u) { return write_j(u); }
 OrderedJson to_json(const PlayerInfo& p) { return write_j(p); }
 OrderedJson to_json(const UploadProgress& p) { return write_j(p); }
 
-std::string write_design_pretty(const Design& d) {
-    return to_json(d).dump(2, ' ', false, OrderedJson::error_handler_t::replace);
-}
-std::string write_design_compact(const Design& d) { return write_compact(to_json(d)); }
+std::string write_design_pretty(const Design& d) { return write_text(d, true, design_size_hint(d)); }
+std::string write_design_compact(const Design& d) { return write_text(d, false, design_size_hint(d)); }
 std::string write_compact(const OrderedJson& j) { return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
 
 std::string_view variant_name(LayoutMode v) { return Enum<LayoutMode>::names[static_cast<std::size_t>(v)]; }

@@ -50,8 +50,13 @@ bool is_redirect(long status) {
 
 // One exchange's state, shared with libcurl's callbacks.
 struct Attempt {
-    std::string_view upload;
-    std::size_t upload_pos = 0;
+    // The body in three pieces; the file's bytes are read as they are sent.
+    std::string_view head;
+    const UploadSource* source = nullptr;
+    std::string_view tail;
+    std::uint64_t size = 0;
+    std::uint64_t pos = 0;
+    std::optional<std::string> source_failure;  // the file could not be sent as it was opened
 
     long status = 0;
     bool www_seen = false;
@@ -65,17 +70,52 @@ struct Attempt {
 std::size_t on_read(char* buf, std::size_t size, std::size_t n, void* user) {
     auto* a = static_cast<Attempt*>(user);
     std::size_t want = size * n;
-    std::size_t left = a->upload.size() - a->upload_pos;
-    std::size_t take = want < left ? want : left;
-    std::memcpy(buf, a->upload.data() + a->upload_pos, take);
-    a->upload_pos += take;
-    return take;
+    std::size_t done = 0;
+    const std::uint64_t middle = a->size - a->head.size() - a->tail.size();
+    while (done < want && a->pos < a->size) {
+        char* to = buf + done;
+        const std::size_t room = want - done;
+        if (a->pos < a->head.size()) {
+            std::size_t take = std::min<std::uint64_t>(room, a->head.size() - a->pos);
+            std::memcpy(to, a->head.data() + a->pos, take);
+            a->pos += take;
+            done += take;
+        } else if (a->pos < a->head.size() + middle) {
+            const std::uint64_t at = a->pos - a->head.size();
+            std::size_t take = std::min<std::uint64_t>(room, middle - at);
+            if (a->source->file == nullptr) {
+                std::memcpy(to, a->source->bytes.data() + at, take);
+            } else {
+                auto got = a->source->file->read_at(at, to, take);
+                if (!got || *got == 0) {
+                    a->source_failure = a->source->read_failure + ": " +
+                                        (got ? std::string("the file changed while it was being sent") : got.error());
+                    return CURL_READFUNC_ABORT;
+                }
+                take = *got;
+                // The last byte as opened: a file that grew or was rewritten meanwhile is no good.
+                if (at + take == middle && !a->source->file->unchanged()) {
+                    a->source_failure = a->source->read_failure + ": the file changed while it was being sent";
+                    return CURL_READFUNC_ABORT;
+                }
+            }
+            a->pos += take;
+            done += take;
+        } else {
+            const std::uint64_t at = a->pos - a->head.size() - middle;
+            std::size_t take = std::min<std::uint64_t>(room, a->tail.size() - at);
+            std::memcpy(to, a->tail.data() + at, take);
+            a->pos += take;
+            done += take;
+        }
+    }
+    return done;
 }
 
 int on_seek(void* user, curl_off_t offset, int origin) {
     auto* a = static_cast<Attempt*>(user);
-    if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > a->upload.size()) return CURL_SEEKFUNC_FAIL;
-    a->upload_pos = static_cast<std::size_t>(offset);
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > a->size) return CURL_SEEKFUNC_FAIL;
+    a->pos = static_cast<std::uint64_t>(offset);
     return CURL_SEEKFUNC_OK;
 }
 
@@ -141,18 +181,27 @@ std::string dws_base_url(const Player& player) {
     return std::string(player.https ? "https" : "http") + "://" + player.ip + "/api/v1";
 }
 
+std::string dws_multipart_head(std::string_view boundary, std::string_view file_name) {
+    std::string head = "--";
+    head += boundary;
+    head += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"";
+    head += file_name;
+    head += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    return head;
+}
+
+std::string dws_multipart_tail(std::string_view boundary) {
+    std::string tail = "\r\n--";
+    tail += boundary;
+    tail += "--\r\n";
+    return tail;
+}
+
 std::string dws_multipart_body(std::string_view boundary, std::string_view file_name, std::string_view bytes) {
-    std::string body;
-    body.reserve(bytes.size() + 256);
-    body += "--";
-    body += boundary;
-    body += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"";
-    body += file_name;
-    body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    std::string body = dws_multipart_head(boundary, file_name);
+    body.reserve(body.size() + bytes.size() + boundary.size() + 8);
     body += bytes;
-    body += "\r\n--";
-    body += boundary;
-    body += "--\r\n";
+    body += dws_multipart_tail(boundary);
     return body;
 }
 
@@ -178,8 +227,14 @@ Result<std::string> DwsClient::authorization(DwsMethod method, std::string_view 
     return std::move(*v);
 }
 
+std::uint64_t DwsClient::Body::size() const {
+    std::uint64_t middle = 0;
+    if (source != nullptr) middle = source->file != nullptr ? source->file->size() : source->bytes.size();
+    return head.size() + middle + tail.size();
+}
+
 Result<DwsClient::Reply> DwsClient::send(DwsMethod method, std::string_view path, std::optional<std::string_view> content_type,
-                                         const std::optional<std::string>& authorization, std::string_view body) {
+                                         const std::optional<std::string>& authorization, const Body& body) {
     const std::string url = base_url_ + std::string(path);
     auto refuse = [&](const std::string& why) { return fail("build request for " + url + ": " + why); };
 
@@ -201,7 +256,10 @@ Result<DwsClient::Reply> DwsClient::send(DwsMethod method, std::string_view path
         // Reset keeps the open connections, so the one agent still reuses them.
         curl_easy_reset(c);
         Attempt a;
-        a.upload = body;
+        a.head = body.head;
+        a.source = body.source;
+        a.tail = body.tail;
+        a.size = body.size();
         char errbuf[CURL_ERROR_SIZE] = {0};
 
         curl_slist* headers = nullptr;
@@ -233,7 +291,9 @@ Result<DwsClient::Reply> DwsClient::send(DwsMethod method, std::string_view path
             curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
         } else {
             curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(a.size));
+            // Large reads: fewer calls, and the file is read in the pieces the socket takes.
+            curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
             curl_easy_setopt(c, CURLOPT_READFUNCTION, on_read);
             curl_easy_setopt(c, CURLOPT_READDATA, &a);
             curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, on_seek);
@@ -242,6 +302,8 @@ Result<DwsClient::Reply> DwsClient::send(DwsMethod method, std::string_view path
 
         CURLcode rc = curl_easy_perform(c);
         curl_slist_free_all(headers);
+        // Not a transport failure: sending it again would meet the same file.
+        if (a.source_failure) return fail(std::move(*a.source_failure));
         if (rc == CURLE_OK && a.final_headers) {
             long status = 0;
             curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -258,6 +320,11 @@ Result<DwsClient::Reply> DwsClient::send(DwsMethod method, std::string_view path
 
 Result<std::string> DwsClient::request(DwsMethod method, std::string_view path, std::optional<std::string_view> content_type,
                                        std::string_view body) {
+    return request_body(method, path, content_type, Body{body, nullptr, {}});
+}
+
+Result<std::string> DwsClient::request_body(DwsMethod method, std::string_view path,
+                                            std::optional<std::string_view> content_type, const Body& body) {
     // Credentials must not be able to smuggle lines into what is sent.
     if (has_control(username_, false)) return fail("build request for " + base_url_ + std::string(path) + ": the DWS username contains a control character");
     if (has_control(password_, false)) return fail("build request for " + base_url_ + std::string(path) + ": the DWS password contains a control character");
@@ -304,11 +371,18 @@ Result<nlohmann::ordered_json> DwsClient::get_info() {
 }
 
 Status DwsClient::upload_file(std::string_view file_name, std::string_view bytes) {
+    return upload_file(file_name, UploadSource{bytes, nullptr, {}});
+}
+
+Status DwsClient::upload_file(std::string_view file_name, const UploadSource& source) {
     // The name goes into a part header of the body: a line break there would forge headers.
     if (has_control(file_name, false)) return fail("build request for " + base_url_ + "/files/sd: the file name contains a control character");
     const std::string boundary = "----DwsUploadBoundary" + std::to_string(std::max<std::int64_t>(0, options_.now_ns()));
-    const std::string body = dws_multipart_body(boundary, file_name, bytes);
-    auto r = request(DwsMethod::Put, "/files/sd", "multipart/form-data; boundary=" + boundary, body);
+    // The file's bytes go from their source straight into the request; only head and tail are made.
+    const std::string head = dws_multipart_head(boundary, file_name);
+    const std::string tail = dws_multipart_tail(boundary);
+    auto r = request_body(DwsMethod::Put, "/files/sd", "multipart/form-data; boundary=" + boundary,
+                          Body{head, &source, tail});
     if (!r) return std::move(r).take_error();
     return {};
 }

@@ -15,6 +15,7 @@
 #include "lib/core/result.hpp"
 #include "lib/model/records.hpp"
 #include "lib/player/http_digest.hpp"
+#include "platform/files.hpp"
 
 namespace zr {
 
@@ -33,6 +34,19 @@ std::string dws_base_url(const Player& player);
 
 // Multipart body of one "file" part; the boundary is "----DwsUploadBoundary{now_ns}".
 std::string dws_multipart_body(std::string_view boundary, std::string_view file_name, std::string_view bytes);
+// The same body's text before and after the file's bytes.
+std::string dws_multipart_head(std::string_view boundary, std::string_view file_name);
+std::string dws_multipart_tail(std::string_view boundary);
+
+// The bytes of one upload: text in memory, or an open file read piece by piece as the body
+// goes out, its length known from the start.
+struct UploadSource {
+    std::string_view bytes;
+    const platform::ReadFile* file = nullptr;
+    // Start of the message when the file cannot be read to its end as it was opened, e.g.
+    // "read background image '/x/bg.jpg'"; ": " and the cause follow.
+    std::string read_failure;
+};
 
 // "HTTP {status}: {body}" with the body decoded lossily and cut after 300 characters.
 std::string dws_status_message(long status, std::string_view body);
@@ -55,6 +69,7 @@ public:
     // The /info reply as JSON, whatever its shape, members in the player's order.
     Result<nlohmann::ordered_json> get_info();
     Status upload_file(std::string_view file_name, std::string_view bytes);
+    Status upload_file(std::string_view file_name, const UploadSource& source);
     Status reboot();
 
 private:
@@ -63,9 +78,18 @@ private:
         std::optional<std::string> www_authenticate;
         std::string body;
     };
+    // A request body: head, then the file (when there is one), then tail.
+    struct Body {
+        std::string_view head;
+        const UploadSource* source = nullptr;
+        std::string_view tail;
+        std::uint64_t size() const;
+    };
     Result<std::string> authorization(DwsMethod method, std::string_view path);
+    Result<std::string> request_body(DwsMethod method, std::string_view path,
+                                     std::optional<std::string_view> content_type, const Body& body);
     Result<Reply> send(DwsMethod method, std::string_view path, std::optional<std::string_view> content_type,
-                       const std::optional<std::string>& authorization, std::string_view body);
+                       const std::optional<std::string>& authorization, const Body& body);
 
     struct Transport;
     std::string base_url_;

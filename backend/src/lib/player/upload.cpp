@@ -1,16 +1,44 @@
 #include "lib/player/upload.hpp"
 
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include "brs_codegen/autorun.hpp"
 #include "config/config_file.hpp"
 #include "lib/model/assets.hpp"
 #include "lib/model/json_io.hpp"
+#include "platform/files.hpp"
 
 namespace zr {
 namespace {
 
 std::string_view as_text(const Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+// An image file to send: opened here, its bytes read as they go out. A file of no fixed
+// size (a pipe) is read whole instead.
+struct ImageFile {
+    std::optional<platform::ReadFile> file;
+    std::string bytes;
+    UploadSource source;
+};
+
+Result<std::unique_ptr<ImageFile>> open_image(const std::string& path, std::string what) {
+    auto file = platform::ReadFile::open(path);
+    if (!file) return Error{what + ": " + file.error()};
+    auto image = std::make_unique<ImageFile>();
+    if (file->regular()) {
+        image->file = std::move(*file);
+        image->source.file = &*image->file;
+    } else {
+        auto bytes = file->read_rest();
+        if (!bytes) return Error{what + ": " + bytes.error()};
+        image->bytes = std::move(*bytes);
+        image->source.bytes = image->bytes;
+    }
+    image->source.read_failure = std::move(what);
+    return image;
+}
 
 std::string text_field(const nlohmann::ordered_json& info, const char* key) {
     if (!info.is_object()) return {};
@@ -62,16 +90,25 @@ Result<PlayerInfo> upload_to_player(AppHandle& app, const Design& design, const 
 
     // The images go up whatever the layout mode; the script decides what is shown.
     if (auto name = background_file_name(design.background)) {
-        auto bytes = resolve_background_image(design.background);
-        if (!bytes) return std::move(bytes).take_error();
-        progress("uploading-background", "Uploading background image...");
-        ZR_TRY(client.upload_file(*name, as_text(*bytes)));
+        if (design.background.kind == BackgroundKind::Image) {
+            const std::string& path = design.background.image_path;
+            auto image = open_image(path, "read background image '" + path + "'");
+            if (!image) return std::move(image).take_error();
+            progress("uploading-background", "Uploading background image...");
+            ZR_TRY(client.upload_file(*name, (*image)->source));
+        } else {
+            auto bytes = resolve_background_image(design.background);
+            if (!bytes) return std::move(bytes).take_error();
+            progress("uploading-background", "Uploading background image...");
+            ZR_TRY(client.upload_file(*name, as_text(*bytes)));
+        }
     }
     if (auto name = overlay_file_name(design.overlay)) {
-        auto bytes = read_overlay_image(design.overlay);
-        if (!bytes) return std::move(bytes).take_error();
+        const std::string& path = design.overlay.image_path;
+        auto image = open_image(path, "read overlay image '" + path + "'");
+        if (!image) return std::move(image).take_error();
         progress("uploading-overlay", "Uploading overlay image...");
-        ZR_TRY(client.upload_file(*name, as_text(*bytes)));
+        ZR_TRY(client.upload_file(*name, (*image)->source));
     }
 
     progress("uploading-script", "Uploading autorun.brs...");

@@ -28,9 +28,9 @@ Status save_to(const Design& design, const std::filesystem::path& path) {
 }
 
 Answer open_from(const CommandArgs& a, const std::filesystem::path& path, const std::string& answered_path) {
-    auto bytes = platform::read_file(path);
-    if (!bytes) return Error{"read " + path_text(path) + ": " + bytes.error()};
-    auto design = read_project(*bytes, image_store(a));
+    auto file = platform::ReadFile::open(path);
+    if (!file) return Error{"read " + path_text(path) + ": " + file.error()};
+    auto design = read_project(*file, image_store(a));
     if (!design) return std::move(design).take_error();
     return project_open_result(*design, answered_path);
 }
@@ -53,10 +53,8 @@ Answer pick_image(const CommandArgs& a, const PickerKind& kind) {
     }
     const std::filesystem::path dir = backgrounds_dir(a.runtime().settings_dir);
     if (auto made = platform::make_dirs(dir); !made) return Error{"create " + path_text(dir) + ": " + made.error()};
-    auto bytes = platform::read_file(*chosen);
-    if (!bytes) return Error{std::string(kind.copy_failure) + bytes.error()};
     const std::int64_t now = a.runtime().now_ns ? a.runtime().now_ns() : 0;
-    auto stored = store_unique_file(dir, kind.prefix, kind.keep_extension ? ext : "png", now, *bytes);
+    auto stored = store_unique_copy(*chosen, dir, kind.prefix, kind.keep_extension ? ext : "png", now);
     if (!stored) return Error{std::string(kind.copy_failure) + stored.error()};
     return OrderedJson(path_text(*stored));
 }

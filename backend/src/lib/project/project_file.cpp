@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
 #include <zip.h>
 
 #include "lib/core/text.hpp"
@@ -36,49 +38,70 @@ std::string entry_too_large(std::string_view name) {
            std::to_string(kMaxProjectEntryBytes >> 20) + " MiB";
 }
 
-// The entry whole, CRC checked by the reader at its end; never more than the cap.
-Result<std::string> read_entry(zip_t* za, zip_int64_t index, std::string_view name) {
+// Calls take(chunk) for the entry's data in order, the CRC checked by the reader at its end;
+// never more than the cap.
+template <class Take>
+Status read_entry_chunks(zip_t* za, zip_int64_t index, std::string_view name, Take&& take) {
     zip_stat_t st;
     zip_stat_init(&st);
-    std::string out;
-    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0) {
-        if (st.size > kMaxProjectEntryBytes) return Error{entry_too_large(name)};
-        out.reserve(static_cast<std::size_t>(st.size));
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 &&
+        st.size > kMaxProjectEntryBytes) {
+        return Error{entry_too_large(name)};
     }
     zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
     if (zf == nullptr) return Error{zip_strerror(za)};
-    std::vector<char> buf(64 * 1024);
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> close(zf, zip_fclose);
+    std::vector<char> buf(256 * 1024);
+    std::size_t total = 0;
     for (;;) {
         zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
-        if (n < 0) {
-            std::string cause = zip_file_strerror(zf);
-            zip_fclose(zf);
-            return Error{cause};
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<std::size_t>(n) > kMaxProjectEntryBytes) {
-            zip_fclose(zf);
-            return Error{entry_too_large(name)};
-        }
-        out.append(buf.data(), static_cast<std::size_t>(n));
+        if (n < 0) return Error{zip_file_strerror(zf)};
+        if (n == 0) return {};
+        total += static_cast<std::size_t>(n);
+        if (total > kMaxProjectEntryBytes) return Error{entry_too_large(name)};
+        ZR_TRY(take(std::string_view(buf.data(), static_cast<std::size_t>(n))));
     }
-    zip_fclose(zf);
+}
+
+// The entry whole.
+Result<std::string> read_entry(zip_t* za, zip_int64_t index, std::string_view name) {
+    std::string out;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 &&
+        st.size <= kMaxProjectEntryBytes) {
+        out.reserve(static_cast<std::size_t>(st.size));
+    }
+    auto read = read_entry_chunks(za, index, name, [&](std::string_view chunk) -> Status {
+        out.append(chunk);
+        return {};
+    });
+    if (!read) return std::move(read).take_error();
     return out;
 }
 
-// Copies the named entry, when the archive has it, into the store; answers the new path
-// or nothing when the entry is absent.
+// Copies the named entry, when the archive has it, into the store piece by piece; answers
+// the new path or nothing when the entry is absent.
 Result<std::optional<std::string>> extract_image(zip_t* za, const std::string& entry, const ImageStore& store,
                                                  std::string_view prefix, std::string_view ext) {
     zip_int64_t index = zip_name_locate(za, entry.c_str(), 0);
     if (index < 0) return std::optional<std::string>{};
-    auto bytes = read_entry(za, index, entry);
-    if (!bytes) return std::move(bytes).take_error();
     if (auto made = platform::make_dirs(store.dir); !made) {
         return Error{"create " + path_text(store.dir) + ": " + made.error()};
     }
-    std::filesystem::path attempted;
-    auto stored = store_unique_file(store.dir, prefix, ext, store.now_ns ? store.now_ns() : 0, *bytes, &attempted);
+    const std::int64_t now = store.now_ns ? store.now_ns() : 0;
+    std::filesystem::path attempted = unique_file_name(store.dir, prefix, ext, now);
+    auto pending = platform::PendingFile::create(store.dir);
+    if (!pending) return Error{"write " + path_text(attempted) + ": " + pending.error()};
+    std::optional<std::string> write_failure;
+    auto read = read_entry_chunks(za, index, entry, [&](std::string_view chunk) -> Status {
+        auto written = pending->append(chunk);
+        if (!written) write_failure = written.error();
+        return written;
+    });
+    if (write_failure) return Error{"write " + path_text(attempted) + ": " + *write_failure};
+    if (!read) return std::move(read).take_error();
+    auto stored = link_unique(*pending, store.dir, prefix, ext, now, &attempted);
     if (!stored) return Error{"write " + path_text(attempted) + ": " + stored.error()};
     return std::optional<std::string>{path_text(*stored)};
 }
@@ -88,6 +111,51 @@ bool in_image_store(const std::string& path, const ImageStore& store) {
     if (path.empty() || !platform::check_path(path).ok()) return false;
     AssetScope scope;
     return scope.allow_folder(store.dir).ok() && scope.resolve(path).has_value();
+}
+
+// Steps after opening: design.json, then the images.
+Result<Design> read_project_archive(zip_t* za, const ImageStore& store) {
+    zip_int64_t index = zip_name_locate(za, "design.json", 0);
+    if (index < 0) return Error{"project file is missing design.json: " + std::string(zip_strerror(za))};
+    auto text = read_entry(za, index, "design.json");
+    if (!text) return std::move(text).take_error();
+    auto parsed = read_design_text(*text);
+    if (!parsed) return std::move(parsed).take_error();
+    Design design = std::move(*parsed);
+
+    bool background_stored = false, overlay_stored = false;
+    if (auto name = background_file_name(design.background)) {
+        auto stored = extract_image(za, *name, store, "background-", *name == "bg.jpg" ? "jpg" : "png");
+        if (!stored) return std::move(stored).take_error();
+        if (*stored) design.background.image_path = **stored;
+        background_stored = stored->has_value();
+    }
+    if (overlay_file_name(design.overlay)) {
+        auto stored = extract_image(za, "overlay.png", store, "overlay-", "png");
+        if (!stored) return std::move(stored).take_error();
+        if (*stored) design.overlay.image_path = **stored;
+        overlay_stored = stored->has_value();
+    }
+    // A path the archive does not back names a file of this machine (say /etc/passwd) that the
+    // next save would embed and an upload would send: only the store's own files are kept.
+    if (!background_stored && !in_image_store(design.background.image_path, store)) design.background.image_path.clear();
+    if (!overlay_stored && !in_image_store(design.overlay.image_path, store)) design.overlay.image_path.clear();
+    return design;
+}
+
+Result<Design> read_project_source(zip_source_t* src, ZipErrorText& err, const ImageStore& store) {
+    zip_t* raw = zip_open_from_source(src, ZIP_RDONLY, &err.e);
+    if (raw == nullptr) {
+        zip_source_free(src);
+        return Error{"not a valid project file: " + err.text()};
+    }
+    ZipPtr za(raw);
+    return read_project_archive(za.get(), store);
+}
+
+Error not_a_project(ZipErrorText& err) {
+    zip_error_set(&err.e, ZIP_ER_NOZIP, 0);
+    return Error{"not a valid project file: " + err.text()};
 }
 
 }  // namespace
@@ -118,19 +186,56 @@ OrderedJson project_open_result(const Design& design, const std::string& path) {
     return j;
 }
 
-Result<std::filesystem::path> store_unique_file(const std::filesystem::path& dir, std::string_view prefix,
-                                                std::string_view ext, std::int64_t now_ns, std::string_view bytes,
-                                                std::filesystem::path* attempted) {
+std::filesystem::path unique_file_name(const std::filesystem::path& dir, std::string_view prefix, std::string_view ext,
+                                       std::int64_t n) {
+    return dir / (std::string(prefix) + std::to_string(std::max<std::int64_t>(n, 0)) + "." + std::string(ext));
+}
+
+Result<std::filesystem::path> link_unique(platform::PendingFile& file, const std::filesystem::path& dir,
+                                          std::string_view prefix, std::string_view ext, std::int64_t now_ns,
+                                          std::filesystem::path* attempted) {
     const std::string exists = platform::os_error_text(EEXIST);
     std::int64_t n = std::max<std::int64_t>(now_ns, 0);
     for (int tries = 0;; ++tries, ++n) {
-        std::filesystem::path path = dir / (std::string(prefix) + std::to_string(n) + "." + std::string(ext));
+        std::filesystem::path path = unique_file_name(dir, prefix, ext, n);
         if (attempted != nullptr) *attempted = path;
-        auto made = platform::create_file_exclusive(path, bytes);
-        if (made) return path;
+        auto linked = file.link_as(path);
+        if (linked) return path;
         // Two stores in the same clock tick: the later one takes the next number.
-        if (made.error() != exists || tries >= 10000) return std::move(made).take_error();
+        if (linked.error() != exists || tries >= 10000) return std::move(linked).take_error();
     }
+}
+
+Result<std::filesystem::path> store_unique_file(const std::filesystem::path& dir, std::string_view prefix,
+                                                std::string_view ext, std::int64_t now_ns, std::string_view bytes,
+                                                std::filesystem::path* attempted) {
+    if (attempted != nullptr) *attempted = unique_file_name(dir, prefix, ext, now_ns);
+    auto file = platform::PendingFile::create(dir);
+    if (!file) return std::move(file).take_error();
+    ZR_TRY(file->append(bytes));
+    return link_unique(*file, dir, prefix, ext, now_ns, attempted);
+}
+
+Result<std::filesystem::path> store_unique_copy(const std::filesystem::path& source, const std::filesystem::path& dir,
+                                                std::string_view prefix, std::string_view ext, std::int64_t now_ns) {
+    const std::string too_large = "image files larger than " + std::to_string(kMaxImageBytes >> 20) + " MiB are not supported";
+    auto in = platform::ReadFile::open(source);
+    if (!in) return std::move(in).take_error();
+    if (in->regular() && in->size() > kMaxImageBytes) return Error{too_large};
+    auto out = platform::PendingFile::create(dir);
+    if (!out) return std::move(out).take_error();
+    std::vector<char> buf(256 * 1024);
+    std::size_t total = 0;
+    for (;;) {
+        auto n = in->read(buf.data(), buf.size());
+        if (!n) return std::move(n).take_error();
+        if (*n == 0) break;
+        total += *n;
+        // The file may grow while it is copied.
+        if (total > kMaxImageBytes) return Error{too_large};
+        ZR_TRY(out->append(std::string_view(buf.data(), *n)));
+    }
+    return link_unique(*out, dir, prefix, ext, now_ns);
 }
 
 Status write_file_replacing(const std::filesystem::path& target, std::string_view bytes) {
@@ -226,45 +331,35 @@ Result<std::string> write_project(const Design& design) {
 Result<Design> read_project(std::string_view bytes, const ImageStore& store) {
     ZipErrorText err;
     // libzip takes zero bytes for an empty archive; no project is empty.
-    if (bytes.empty()) {
-        zip_error_set(&err.e, ZIP_ER_NOZIP, 0);
-        return Error{"not a valid project file: " + err.text()};
-    }
+    if (bytes.empty()) return not_a_project(err);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err.e);
     if (src == nullptr) return Error{"not a valid project file: " + err.text()};
-    zip_t* raw = zip_open_from_source(src, ZIP_RDONLY, &err.e);
-    if (raw == nullptr) {
-        zip_source_free(src);
+    return read_project_source(src, err, store);
+}
+
+Result<Design> read_project(const platform::ReadFile& file, const ImageStore& store) {
+    ZipErrorText err;
+    if (file.regular() && file.size() == 0) return not_a_project(err);
+    if (!file.regular()) {
+        // A pipe cannot seek: its bytes are taken whole.
+        auto bytes = file.read_rest();
+        if (!bytes) return std::move(bytes).take_error();
+        return read_project(*bytes, store);
+    }
+    int fd = ::dup(file.fd());
+    FILE* fp = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (fp == nullptr) {
+        std::string cause = platform::os_error_text(errno);
+        if (fd >= 0) ::close(fd);
+        return Error{cause};
+    }
+    // libzip reads the directory and then each entry as it is asked for, and closes fp.
+    zip_source_t* src = zip_source_filep_create(fp, 0, static_cast<zip_int64_t>(file.size()), &err.e);
+    if (src == nullptr) {
+        std::fclose(fp);
         return Error{"not a valid project file: " + err.text()};
     }
-    ZipPtr za(raw);
-
-    zip_int64_t index = zip_name_locate(za.get(), "design.json", 0);
-    if (index < 0) return Error{"project file is missing design.json: " + std::string(zip_strerror(za.get()))};
-    auto text = read_entry(za.get(), index, "design.json");
-    if (!text) return std::move(text).take_error();
-    auto parsed = read_design_text(*text);
-    if (!parsed) return std::move(parsed).take_error();
-    Design design = std::move(*parsed);
-
-    bool background_stored = false, overlay_stored = false;
-    if (auto name = background_file_name(design.background)) {
-        auto stored = extract_image(za.get(), *name, store, "background-", *name == "bg.jpg" ? "jpg" : "png");
-        if (!stored) return std::move(stored).take_error();
-        if (*stored) design.background.image_path = **stored;
-        background_stored = stored->has_value();
-    }
-    if (overlay_file_name(design.overlay)) {
-        auto stored = extract_image(za.get(), "overlay.png", store, "overlay-", "png");
-        if (!stored) return std::move(stored).take_error();
-        if (*stored) design.overlay.image_path = **stored;
-        overlay_stored = stored->has_value();
-    }
-    // A path the archive does not back names a file of this machine (say /etc/passwd) that the
-    // next save would embed and an upload would send: only the store's own files are kept.
-    if (!background_stored && !in_image_store(design.background.image_path, store)) design.background.image_path.clear();
-    if (!overlay_stored && !in_image_store(design.overlay.image_path, store)) design.overlay.image_path.clear();
-    return design;
+    return read_project_source(src, err, store);
 }
 
 }  // namespace zr

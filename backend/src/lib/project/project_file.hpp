@@ -10,6 +10,7 @@
 #include "lib/core/result.hpp"
 #include "lib/model/assets.hpp"
 #include "lib/model/json_io.hpp"
+#include "platform/files.hpp"
 
 namespace zr {
 
@@ -37,12 +38,29 @@ std::string default_project_file_name(std::string_view design_name);
 // {design, path}
 OrderedJson project_open_result(const Design& design, const std::string& path);
 
-// Copies bytes into dir as "{prefix}{n}.{ext}", n starting at the clock's value (0 when
-// earlier than 1970) and moving up while a file of that name exists. Never replaces a file.
+// The same design from an opened project file; libzip reads of it only what it needs.
+Result<Design> read_project(const platform::ReadFile& file, const ImageStore& store);
+
+// dir / "{prefix}{n}.{ext}", n being 0 when earlier than 1970.
+std::filesystem::path unique_file_name(const std::filesystem::path& dir, std::string_view prefix, std::string_view ext,
+                                       std::int64_t n);
+// Links a finished file into dir as unique_file_name gives it, n starting at the clock's value
+// and moving up while a file of that name exists. Never replaces a file.
 // Error: the cause alone; attempted, when given, receives the last path tried.
+Result<std::filesystem::path> link_unique(platform::PendingFile& file, const std::filesystem::path& dir,
+                                          std::string_view prefix, std::string_view ext, std::int64_t now_ns,
+                                          std::filesystem::path* attempted = nullptr);
+// Copies bytes into dir the same way.
 Result<std::filesystem::path> store_unique_file(const std::filesystem::path& dir, std::string_view prefix,
                                                 std::string_view ext, std::int64_t now_ns, std::string_view bytes,
                                                 std::filesystem::path* attempted = nullptr);
+
+// Largest image a picker copies into the store: what a project file can carry back.
+inline constexpr std::size_t kMaxImageBytes = kMaxProjectEntryBytes;
+// Copies the file at source into dir the same way, piece by piece; a file larger than
+// kMaxImageBytes is refused. Error: the cause alone.
+Result<std::filesystem::path> store_unique_copy(const std::filesystem::path& source, const std::filesystem::path& dir,
+                                                std::string_view prefix, std::string_view ext, std::int64_t now_ns);
 
 // Writes bytes over target through a temporary file in the target's folder, so a failed
 // save leaves an existing file as it was. Error: the cause alone.
