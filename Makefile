@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 
 APT_PACKAGES := cmake ninja-build g++ pkg-config git \
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev \
-  libzip-dev libpng-dev libxml2-dev libbrotli-dev libidn2-dev libicu-dev \
+  libzip-dev libpng-dev libxml2-dev libbrotli-dev libidn2-dev libicu-dev libarchive-dev \
   libgtest-dev libgmock-dev libbenchmark-dev googletest \
   python3 openssl curl zip unzip brotli xdg-utils time \
   xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file \

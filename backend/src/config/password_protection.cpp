@@ -50,17 +50,42 @@ Result<std::string> read_salt(const std::filesystem::path& dir) {
     return salt;
 }
 
-// The salt is made once per settings folder; a racing creator's salt wins over ours.
-Result<std::string> read_or_create_salt(const std::filesystem::path& dir) {
-    if (auto salt = read_salt(dir)) return salt;
-    std::error_code ec;
-    if (std::filesystem::exists(dir / kSaltFileName, ec)) return read_salt(dir);
+Result<std::string> fresh_salt() {
     std::string fresh(kSaltSize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), static_cast<int>(fresh.size())) != 1) {
         return crypto_error("random salt");
     }
-    (void)platform::create_file_exclusive(dir / kSaltFileName, fresh, 0600);
-    return read_salt(dir);
+    return fresh;
+}
+
+// The salt is made once per settings folder; a racing creator's salt wins over ours, which
+// is why the file is read back. A salt of the wrong size is replaced: what was protected
+// under it cannot be read back anyway.
+Result<std::string> read_or_create_salt(const std::filesystem::path& dir) {
+    const std::filesystem::path path = dir / kSaltFileName;
+    std::error_code ec;
+    const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    if (ec && ec != std::errc::no_such_file_or_directory) return Error{"read " + path.string() + ": " + platform::os_error_text(ec)};
+    if (present) {
+        auto salt = platform::read_file(path);
+        if (!salt) return Error{"read " + path.string() + ": " + salt.error()};
+        if (salt->size() == kSaltSize) return salt;
+        auto fresh = fresh_salt();
+        if (!fresh) return fresh;
+        const std::filesystem::path tmp = dir / (std::string(kSaltFileName) + "." + platform::process_id() + ".tmp");
+        if (auto err = platform::replace_file(path, tmp, *fresh, 0600)) {
+            if (err->step == platform::ReplaceError::Write) return Error{"write " + tmp.string() + ": " + err->cause};
+            return Error{"rename to " + path.string() + ": " + err->cause};
+        }
+    } else {
+        auto fresh = fresh_salt();
+        if (!fresh) return fresh;
+        (void)platform::create_file_exclusive(path, *fresh, 0600);
+    }
+    auto salt = platform::read_file(path);
+    if (!salt) return Error{"read " + path.string() + ": " + salt.error()};
+    if (salt->size() != kSaltSize) return Error{"read " + path.string() + ": password key salt is damaged"};
+    return salt;
 }
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;

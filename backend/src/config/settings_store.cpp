@@ -1,7 +1,9 @@
 #include "config/settings_store.hpp"
 
+#include <charconv>
 #include <exception>
 #include <mutex>
+#include <string_view>
 
 #include "lib/core/json_depth.hpp"
 #include "lib/core/text.hpp"
@@ -71,6 +73,24 @@ Status save_settings(const std::filesystem::path& dir, const nlohmann::json& val
         return Error{"rename to " + target.string() + ": " + err->cause};
     }
     return {};
+}
+
+void remove_stale_settings_temp_files(const std::filesystem::path& dir, const std::function<bool(long)>& process_is_running) {
+    constexpr std::string_view prefix = "settings.json.", suffix = ".tmp";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+        const std::string_view digits = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        long pid = 0;
+        auto [end_of_number, err] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+        // Only names this program writes: a decimal process id without a sign or leading zero.
+        if (err != std::errc() || end_of_number != digits.data() + digits.size() || pid <= 0 || digits.front() == '0') continue;
+        std::error_code type_ec;
+        if (!std::filesystem::is_regular_file(it->symlink_status(type_ec)) || process_is_running(pid)) continue;
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 }  // namespace zr

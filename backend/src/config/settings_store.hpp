@@ -1,6 +1,7 @@
 #pragma once
 // settings.json: the page's settings object, stored whole, with player passwords protected.
 #include <filesystem>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -19,5 +20,10 @@ nlohmann::json load_settings(const std::filesystem::path& dir, const MachineSecr
 // "rename to {}: {}", or the cause when a password cannot be protected.
 Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value);
 Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value, const MachineSecret& secret);
+
+// Removes the "settings.json.{pid}.tmp" files that saves killed part-way left behind:
+// those whose process is gone. A live process's file may be a save in progress and stays.
+// Problems are ignored: nothing depends on the clean-up.
+void remove_stale_settings_temp_files(const std::filesystem::path& dir, const std::function<bool(long)>& process_is_running);
 
 }  // namespace zr

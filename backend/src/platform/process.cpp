@@ -53,4 +53,9 @@ Status spawn_detached(const std::vector<std::string>& argv) {
     return {};
 }
 
+bool process_is_running(long pid) {
+    if (pid <= 0 || pid != static_cast<pid_t>(pid)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace zr::platform

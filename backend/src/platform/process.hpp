@@ -13,4 +13,8 @@ namespace zr::platform {
 // missing: "No such file or directory (os error 2)".
 Status spawn_detached(const std::vector<std::string>& argv);
 
+// Whether a process with this id exists, also one of another user; false for ids that no
+// process can have (zero, negative).
+bool process_is_running(long pid);
+
 }  // namespace zr::platform

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,38 @@ TEST(SettingsStore, StoredPasswordFormsReadAsExpected) {
     write_file(tmp / "settings.json", json{{"players", {{{"dwsPassword", good}}}}}.dump());
     std::filesystem::remove(tmp / std::string(kSaltFileName));
     EXPECT_EQ(load_settings(tmp.path(), secret_of("m"))["players"][0]["dwsPassword"], "");
+}
+
+// Whatever was protected under a salt of the wrong size is lost anyway: a fresh salt takes
+// its place and the save goes on. A salt that cannot be read at all stops the save.
+TEST(SettingsStore, ADamagedSaltIsReplacedAnUnreadableOneNamed) {
+    const json value = {{"players", {{{"dwsPassword", "pw"}}}}};
+    for (std::size_t size : {0u, 5u, 33u}) {
+        test::TempDir tmp;
+        const auto salt = tmp / std::string(kSaltFileName);
+        write_file(salt, std::string(size, 's'));
+        auto s = save_settings(tmp.path(), value, secret_of("m"));
+        ASSERT_TRUE(s.ok()) << size << ": " << s.error();
+        EXPECT_EQ(std::filesystem::file_size(salt), 32u) << size;
+        EXPECT_EQ(load_settings(tmp.path(), secret_of("m")), value) << size;
+        struct stat st {};
+        ASSERT_EQ(::stat(salt.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{std::string(kSaltFileName), "settings.json"})) << size;
+    }
+
+    test::TempDir tmp;
+    const auto salt = tmp / std::string(kSaltFileName);
+    std::filesystem::create_directories(salt / "x");
+    write_file(tmp / "settings.json", "{\"old\":1}");
+    auto s = save_settings(tmp.path(), value, secret_of("m"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "read " + salt.string() + ": Is a directory (os error 21)");
+    EXPECT_EQ(read_file(tmp / "settings.json"), "{\"old\":1}");
+    EXPECT_TRUE(std::filesystem::is_directory(salt / "x"));
 }
 
 TEST(SettingsStore, FailuresNameTheStepAndKeepThePreviousFile) {

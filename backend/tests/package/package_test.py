@@ -24,7 +24,7 @@ ICONS = {f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png": n for n in (32, 1
 # Libraries the program links, by their Debian package names (t64 and similar suffixes allowed).
 REQUIRED_DEPENDS = [
     r"libwebkit2gtk-4\.1-0", r"libgtk-3-0", r"libcurl4", r"libssl3", r"libzip4", r"libpng16-16",
-    r"libxml2", r"libbrotli1", r"libidn2-0", r"xdg-utils",
+    r"libxml2", r"libbrotli1", r"libidn2-0", r"libarchive13", r"xdg-utils",
 ]
 
 

@@ -1,6 +1,9 @@
 #include "lib/startup/setup_app.hpp"
 
+#include <unistd.h>
+
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,29 @@ TEST(SetupApp, CreatesTheStoreWithItsParentsAndAllowsIt) {
     EXPECT_TRUE(scope.resolve(settings / "backgrounds" / "background-1.png").has_value());
     // Running again on an existing store is no error.
     EXPECT_TRUE(zr::setup_app(settings, scope).ok());
+}
+
+// A save killed part-way leaves its temporary file; at start the files of processes that
+// are gone go, those of a live process (a save under way) stay, and nothing else is touched.
+TEST(SetupApp, RemovesTemporarySettingsFilesOfEndedProcesses) {
+    zr::test::TempDir tmp;
+    const auto settings = tmp / "settings";
+    std::filesystem::create_directories(settings);
+    // Above the largest process id Linux hands out.
+    const std::string gone = "settings.json.4194305.tmp";
+    const std::string live = "settings.json." + std::to_string(::getpid()) + ".tmp";
+    const char* kept[] = {"settings.json", "settings.json.tmp", "settings.json.x1.tmp", "settings.json.01.tmp",
+                          "settings.json.-1.tmp", "settings.json.0.tmp", "other.4194305.tmp"};
+    for (const auto& name : {gone, live}) std::ofstream(settings / name) << "{";
+    for (const char* name : kept) std::ofstream(settings / name) << "{";
+    std::filesystem::create_directories(settings / "settings.json.4194306.tmp");
+
+    zr::AssetScope scope;
+    ASSERT_TRUE(zr::setup_app(settings, scope).ok());
+    EXPECT_FALSE(std::filesystem::exists(settings / gone));
+    EXPECT_TRUE(std::filesystem::exists(settings / live));
+    for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(settings / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(settings / "settings.json.4194306.tmp"));
 }
 
 TEST(SetupApp, FailsWithTheSystemsTextUnderARegularFile) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "fakes/fake_http.hpp"
 #include "lib/commands/headless_app.hpp"
 #include "lib/core/encoding.hpp"
 #include "lib/core/text.hpp"
+#include "lib/update/deb_package.hpp"
 #include "support/files.hpp"
+#include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr::update {
@@ -20,6 +23,29 @@ using test::FakeReply;
 using test::FakeRequest;
 using test::read_file;
 using test::reply;
+
+// A package of the given architecture, built by dpkg-deb; compression is its -Z choice,
+// which the control member gets too.
+std::string make_deb(const std::string& arch, const std::string& compression = "xz") {
+    test::TempDir dir;
+    test::write_file(dir / "root" / "DEBIAN" / "control",
+                     "Package: lumatrope-zirerir\nVersion: 36.0.0\nArchitecture: " + arch +
+                         "\nMaintainer: Tessellink\nDescription: update test package\n");
+    test::write_file(dir / "root" / "usr" / "share" / "doc" / "lumatrope-zirerir" / "note", "new version\n");
+    const auto out = dir / "out.deb";
+    test::command_output("dpkg-deb --root-owner-group -Z" + compression + " --build " + test::shell_quote((dir / "root").string()) +
+                         " " + test::shell_quote(out.string()) + " >/dev/null 2>&1");
+    std::string bytes = read_file(out);
+    EXPECT_TRUE(bytes.starts_with("!<arch>\n")) << "dpkg-deb made no package for " << arch << " (" << compression << ")";
+    return bytes;
+}
+
+// The architecture of the build, and one it is not.
+const std::string& own_arch() {
+    static const std::string arch(BUILD_PACKAGE_ARCHITECTURE);
+    return arch;
+}
+std::string foreign_arch() { return own_arch() == "arm64" ? "amd64" : "arm64"; }
 
 TEST(VersionKey, TheTwoForms) {
     struct Case {
@@ -83,9 +109,43 @@ TEST(UpdateCheck, FromTheServerAndWithoutIt) {
     EXPECT_EQ(check_update(src), nothing);
 
     UpdateSource built = build_update_source();
-    EXPECT_EQ(built.update_file_url, std::string("https://") + ZIRERIR_UPDATE_HOST + "/updates/zirerir/windows_version.txt");
+    EXPECT_EQ(built.update_file_url, std::string("https://") + ZIRERIR_UPDATE_HOST + ZIRERIR_UPDATE_FILE_PATH);
     EXPECT_EQ(built.default_installer_url,
               std::string("https://") + ZIRERIR_UPDATE_HOST + "/updates/zirerir/Lumatrope_Zirerir_Setup.exe");
+    // A channel of its own publishes its update file elsewhere on the server.
+    UpdateSource linux_channel = update_source("u.example", "/updates/zirerir/linux_version.txt");
+    EXPECT_EQ(linux_channel.update_file_url, "https://u.example/updates/zirerir/linux_version.txt");
+    EXPECT_EQ(linux_channel.default_installer_url, "https://u.example/updates/zirerir/Lumatrope_Zirerir_Setup.exe");
+}
+
+TEST(DebPackage, RecognisedByContent) {
+    ASSERT_FALSE(own_arch().empty()) << "the build found no package architecture";
+    for (const char* compression : {"xz", "gzip", "zstd", "none"}) {
+        EXPECT_EQ(deb_architecture(make_deb(own_arch(), compression)), own_arch()) << compression;
+    }
+    const std::string own = make_deb(own_arch());
+    const std::string foreign = make_deb(foreign_arch());
+    const std::string all = make_deb("all");
+    EXPECT_EQ(deb_architecture(foreign), foreign_arch());
+    EXPECT_EQ(deb_architecture(all), "all");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string system_arch;
+        bool installable;
+    } cases[] = {
+        {"own architecture", own, own_arch(), true},
+        {"another architecture", foreign, own_arch(), false},
+        {"any architecture", all, own_arch(), true},
+        {"a system without packages", own, "", false},
+        {"a Windows installer", "MZ\x90\0\3\0\0\0 pretend installer", own_arch(), false},
+        {"an ar archive of something else", "!<arch>\nREADME/         0           0     0     644     4         `\nhi!\n",
+         own_arch(), false},
+        {"a cut package", own.substr(0, 200), own_arch(), false},
+        {"nothing", "", own_arch(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(installable_deb(c.bytes, c.system_arch), c.installable) << c.name;
 }
 
 TEST(InstallerName, PlainNamesOnly) {
@@ -150,11 +210,11 @@ TEST(RunUpdate, RefusesBeforeAnyDownload) {
 }
 
 TEST(RunUpdate, VerifiesSavesOpensAndExits) {
-    const std::string body = "MZ pretend installer bytes";
+    const std::string body = make_deb(own_arch());
     const std::string digest = hex_encode(sha256(body));
     FakeHttpServer server([&](const FakeRequest& r) {
-        if (r.target == "/go") return reply(302, "", {{"Location", "/updates/zirerir/Setup.exe"}});
-        if (r.target == "/gz/Setup.exe") return reply(200, test::gzip_bytes(body), {{"Content-Encoding", "gzip"}});
+        if (r.target == "/go") return reply(302, "", {{"Location", "/updates/zirerir/zirerir.deb"}});
+        if (r.target == "/gz/zirerir.deb") return reply(200, test::gzip_bytes(body), {{"Content-Encoding", "gzip"}});
         return reply(200, body);
     });
     Installer inst;
@@ -170,20 +230,79 @@ TEST(RunUpdate, VerifiesSavesOpensAndExits) {
     EXPECT_EQ(std::filesystem::status(inst.folder()).permissions(), std::filesystem::perms::owner_all);
 
     // The decoded bytes are what is verified and saved; the same name is replaced; no
-    // temporary file is left beside it.
+    // temporary file is left beside it; a package without a name of its own in the URL is
+    // saved under a package's name.
     HeadlessApp again;
-    std::ofstream(inst.folder() / "Setup.exe") << "old";
-    s = run_update(server.url("/gz/Setup.exe"), digest, again, inst.seams());
+    std::ofstream(inst.folder() / "zirerir.deb") << "old";
+    s = run_update(server.url("/gz/zirerir.deb"), digest, again, inst.seams());
     ASSERT_TRUE(s.ok()) << s.error();
-    EXPECT_EQ(read_file(inst.folder() / "Setup.exe"), body);
+    EXPECT_EQ(read_file(inst.folder() / "zirerir.deb"), body);
+    HeadlessApp unnamed;
+    s = run_update(server.url("/updates/"), digest, unnamed, inst.seams());
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(inst.launched.back(), (std::vector<std::string>{"xdg-open", (inst.folder() / "Lumatrope_Zirerir_Update.deb").string()}));
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(inst.folder())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Setup.exe", "go"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Lumatrope_Zirerir_Update.deb", "go", "zirerir.deb"}));
+}
+
+// From the check to the end: what this system cannot install is saved and named, and the
+// program runs on; its own package is opened and the program ends.
+TEST(RunUpdate, OnlyAPackageOfThisSystemEndsTheProgram) {
+    const std::string exe = "MZ\x90\0 pretend Windows installer";
+    const std::string own = make_deb(own_arch());
+    const std::string foreign = make_deb(foreign_arch());
+    const std::string not_a_package = "Package: lumatrope-zirerir\nArchitecture: " + own_arch() + "\n";
+    std::string offered;  // the installer path that the update file names
+    FakeHttpServer server([&](const FakeRequest& r) {
+        const std::map<std::string, const std::string*> files = {
+            {"/updates/zirerir/Lumatrope_Zirerir_Update.exe", &exe},
+            {"/updates/zirerir/lumatrope-zirerir.deb", &own},
+            {"/updates/zirerir/lumatrope-zirerir_arm.deb", &foreign},
+            {"/updates/zirerir/text.deb", &not_a_package},
+        };
+        if (r.target == "/updates/zirerir/version.txt") {
+            const std::string& bytes = *files.at(offered);
+            return reply(200, "36.0.0\n" + server.url(offered) + "\n" + hex_encode(sha256(bytes)) + "\n");
+        }
+        auto f = files.find(r.target);
+        return f == files.end() ? reply(404) : reply(200, *f->second);
+    });
+    struct Case {
+        const char* path;
+        bool installs;
+    } cases[] = {
+        {"/updates/zirerir/Lumatrope_Zirerir_Update.exe", false},
+        {"/updates/zirerir/lumatrope-zirerir_arm.deb", false},
+        {"/updates/zirerir/text.deb", false},
+        {"/updates/zirerir/lumatrope-zirerir.deb", true},
+    };
+    for (const auto& c : cases) {
+        offered = c.path;
+        const UpdateInfo info = check_update({server.url("/updates/zirerir/version.txt"), server.url("/none.exe"), 5000ms});
+        ASSERT_TRUE(info.available) << c.path;
+        Installer inst;
+        HeadlessApp app;
+        Status s = run_update(info.url, info.sha256, app, inst.seams());
+        const std::string name = std::filesystem::path(c.path).filename().string();
+        EXPECT_FALSE(read_file(inst.folder() / name).empty()) << c.path << ": the verified file is saved";
+        if (c.installs) {
+            ASSERT_TRUE(s.ok()) << s.error();
+            EXPECT_EQ(inst.launched, (std::vector<std::vector<std::string>>{{"xdg-open", (inst.folder() / name).string()}}));
+            EXPECT_EQ(app.exit_code(), 0);
+        } else {
+            ASSERT_FALSE(s.ok()) << c.path;
+            EXPECT_EQ(s.error(), "the update " + name + " cannot be installed on this system; it was saved to " +
+                                     inst.folder().string());
+            EXPECT_TRUE(inst.launched.empty()) << c.path;
+            EXPECT_FALSE(app.exit_code()) << c.path;
+        }
+    }
 }
 
 TEST(RunUpdate, FailuresLeaveTheApplicationRunning) {
-    const std::string body = "installer";
+    const std::string body = make_deb(own_arch());
     const std::string digest = hex_encode(sha256(body));
     FakeHttpServer server([&](const FakeRequest& r) {
         if (r.target == "/missing.exe") return reply(404);
@@ -195,9 +314,9 @@ TEST(RunUpdate, FailuresLeaveTheApplicationRunning) {
         std::string message;  // whole, or a part when part is set
         bool part = false;
     } cases[] = {
-        {"wrong digest", server.url("/Setup.exe"), std::string(64, '0'),
+        {"wrong digest", server.url("/zirerir.deb"), std::string(64, '0'),
          "checksum mismatch: expected " + std::string(64, '0') + ", got " + digest},
-        {"digest of the wrong length", server.url("/Setup.exe"), digest.substr(0, 10),
+        {"digest of the wrong length", server.url("/zirerir.deb"), digest.substr(0, 10),
          "checksum mismatch: expected " + digest.substr(0, 10) + ", got " + digest},
         {"error status", server.url("/missing.exe"), digest, "404 Not Found", true},
         {"no URL the client can use", "http://", digest, "invalid URL", true},
@@ -221,7 +340,7 @@ TEST(RunUpdate, FailuresLeaveTheApplicationRunning) {
     Installer blocked;
     std::ofstream(blocked.dir.path() / "cache") << "a file";
     HeadlessApp app;
-    Status s = run_update(server.url("/Setup.exe"), digest, app, blocked.seams());
+    Status s = run_update(server.url("/zirerir.deb"), digest, app, blocked.seams());
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.error().find("(os error"), std::string::npos) << s.error();
     EXPECT_FALSE(app.exit_code());
@@ -229,10 +348,10 @@ TEST(RunUpdate, FailuresLeaveTheApplicationRunning) {
     // The opener fails: the saved file stays, the application keeps running.
     Installer no_opener;
     no_opener.launch_result = fail("No such file or directory (os error 2)");
-    s = run_update(server.url("/Setup.exe"), digest, app, no_opener.seams());
+    s = run_update(server.url("/zirerir.deb"), digest, app, no_opener.seams());
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "No such file or directory (os error 2)");
-    EXPECT_EQ(read_file(no_opener.folder() / "Setup.exe"), body);
+    EXPECT_EQ(read_file(no_opener.folder() / "zirerir.deb"), body);
     EXPECT_FALSE(app.exit_code());
 }
 
@@ -259,7 +378,9 @@ TEST(RunUpdate, InstallerMustStayBelow128MiB) {
     auto seams = inst.seams();
     seams.timeout = 60000ms;
     Status s = run_update(server.url("/fits.exe"), digest, app, seams);
-    ASSERT_TRUE(s.ok()) << s.error();
+    // Accepted and saved; only then found to be no package of this system.
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "the update fits.exe cannot be installed on this system; it was saved to " + inst.folder().string());
     EXPECT_EQ(std::filesystem::file_size(inst.folder() / "fits.exe"), limit - 1);
 }
 

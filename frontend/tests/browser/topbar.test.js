@@ -54,8 +54,9 @@ test('silent check at start, then an interactive check that finds nothing new', 
   await page.close();
 });
 
-test('an update offered at start is installed from the notice; a failed download offers it again', async () => {
-  const { page, warnings } = await open({ check_update: offered, run_update: { delayMs: 400, err: 'sha256 mismatch' } });
+test('an update offered at start is installed from the notice; a failed download says why and offers it again', async () => {
+  const saved = 'the update setup-35.1001.exe cannot be installed on this system; it was saved to /home/u/.cache/com.tessellink.zirerir/updates';
+  const { page, warnings } = await open({ check_update: offered, run_update: { delayMs: 400, err: saved } });
   assert.ok(!(await commandsOf(page)).includes('run_update'));
   const button = page.getByRole('button', { name: 'Update available' });
   assert.equal(await button.getAttribute('title'), '35.0907 → 35.1001');
@@ -66,12 +67,12 @@ test('an update offered at start is installed from the notice; a failed download
   assert.equal(await notice(page), 'Downloading …');
   assert.deepEqual(await toastTexts(page), ['Downloading update …']);
   await page.waitForSelector('.toast.error');
-  assert.deepEqual(await toastTexts(page), ['Downloading update …', 'Update download failed - please try again later.']);
+  assert.deepEqual(await toastTexts(page), ['Downloading update …', saved]);
+  await screenshot(page, 'bottombar-update-not-installable');
   assert.equal(await notice(page), 'Update available');
   const run = (await calls(page)).filter((c) => c.cmd === 'run_update');
   assert.deepEqual(run.map((c) => c.args), [{ url: offered.url, sha256: 'c0ffee' }]);
-  assert.ok(warnings.some((w) => w.startsWith('update download failed') && w.includes('sha256 mismatch')));
-  assert.ok(!(await page.content()).includes('sha256 mismatch'));
+  assert.ok(warnings.some((w) => w.startsWith('update download failed') && w.includes(saved)));
   await page.close();
 });
 

@@ -86,13 +86,24 @@ describe('UpdateState', () => {
     expect(toasts()).toEqual([]);
   });
 
-  it('a failed download returns to "available" with the error toast; the text itself is not shown; the next try works', async () => {
+  it.each([
+    ['the back end\'s message as it is', 'the update setup.exe cannot be installed on this system; it was saved to /home/u/.cache/x', 'the update setup.exe cannot be installed on this system; it was saved to /home/u/.cache/x'],
+    ['the general text for an empty message', ' ', 'Update download failed - please try again later.'],
+  ])('a failed download toasts %s', async (_, err, shown) => {
+    reset('available', { url: 'https://u/setup.exe', sha256: 'ab' });
+    installBridge({ run_update: { err } });
+    await installUpdate();
+    expect(UpdateState.state).toBe('available');
+    expect(toasts()).toEqual([['Downloading update …', 'info'], [shown, 'error']]);
+  });
+
+  it('a failed download returns to "available" with the error toast; the next try works', async () => {
     reset('available', { url: 'https://u/setup.exe', sha256: '' });
     let fail = true;
     const calls = installBridge({ run_update: () => (fail ? { err: 'sha256 mismatch' } : null) });
     await installUpdate();
     expect(UpdateState.state).toBe('available');
-    expect(toasts()).toEqual([['Downloading update …', 'info'], ['Update download failed - please try again later.', 'error']]);
+    expect(toasts()).toEqual([['Downloading update …', 'info'], ['sha256 mismatch', 'error']]);
     expect(warn.mock.calls[0]).toEqual(['update download failed', 'sha256 mismatch']);
 
     fail = false;

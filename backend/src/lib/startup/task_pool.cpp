@@ -2,8 +2,10 @@
 
 namespace zr {
 
-TaskPool::TaskPool(std::size_t core_threads, std::chrono::milliseconds idle_linger)
-    : core_threads_(core_threads), idle_linger_(idle_linger) {}
+void TaskPool::start_detached_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
+TaskPool::TaskPool(std::size_t core_threads, std::chrono::milliseconds idle_linger, ThreadStarter start_thread)
+    : core_threads_(core_threads), idle_linger_(idle_linger), start_thread_(std::move(start_thread)) {}
 
 TaskPool::~TaskPool() {
     std::unique_lock lock(mu_);
@@ -21,7 +23,15 @@ void TaskPool::spawn(std::function<void()> task) {
     }
     const bool core = live_ < core_threads_;
     ++live_;
-    std::thread([this, core] { worker(core); }).detach();
+    try {
+        start_thread_([this, core] { worker(core); });
+    } catch (...) {
+        // The caller answers that the task did not start: a later worker must not run it.
+        // The lock is still held, so the task is still the last one queued.
+        queue_.pop_back();
+        --live_;
+        throw;
+    }
 }
 
 std::size_t TaskPool::thread_count() const {

@@ -13,11 +13,17 @@ namespace zr {
 
 class TaskPool {
 public:
-    explicit TaskPool(std::size_t core_threads = 4, std::chrono::milliseconds idle_linger = std::chrono::seconds(30));
+    // Starts one detached worker; throws std::system_error when the thread cannot be made.
+    using ThreadStarter = std::function<void(std::function<void()>)>;
+    static void start_detached_thread(std::function<void()> body);
+
+    explicit TaskPool(std::size_t core_threads = 4, std::chrono::milliseconds idle_linger = std::chrono::seconds(30),
+                      ThreadStarter start_thread = &TaskPool::start_detached_thread);
     ~TaskPool();  // waits for the tasks that have started
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
+    // Throws what the thread starter throws; the task is then dropped and never runs.
     void spawn(std::function<void()> task);
     std::size_t thread_count() const;
 
@@ -26,6 +32,7 @@ private:
 
     const std::size_t core_threads_;
     const std::chrono::milliseconds idle_linger_;
+    const ThreadStarter start_thread_;
     mutable std::mutex mu_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> queue_;

@@ -11,6 +11,7 @@
 #include "lib/core/text.hpp"
 #include "lib/net/http_client.hpp"
 #include "lib/net/page_checks.hpp"
+#include "lib/update/deb_package.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 
@@ -69,10 +70,12 @@ Status save_installer(const std::filesystem::path& folder, const std::string& na
 
 }  // namespace
 
-UpdateSource build_update_source() {
-    const std::string base = std::string("https://") + ZIRERIR_UPDATE_HOST;
-    return UpdateSource{base + std::string(UPDATE_FILE_PATH), base + std::string(DEFAULT_INSTALLER_PATH), CHECK_TIMEOUT};
+UpdateSource update_source(std::string_view host, std::string_view update_file_path) {
+    const std::string base = "https://" + std::string(host);
+    return UpdateSource{base + std::string(update_file_path), base + std::string(DEFAULT_INSTALLER_PATH), CHECK_TIMEOUT};
 }
+
+UpdateSource build_update_source() { return update_source(ZIRERIR_UPDATE_HOST, UPDATE_FILE_PATH); }
 
 std::optional<std::uint64_t> version_key(std::string_view version) {
     const auto pieces = split_dots(trim_unicode(version));
@@ -111,12 +114,12 @@ UpdateInfo check_update(const UpdateSource& source) {
     return read_update_file(net::http_get_text(source.update_file_url, source.timeout), source.default_installer_url);
 }
 
-std::string installer_file_name(std::string_view url) {
+std::string installer_file_name(std::string_view url, std::string_view fallback) {
     std::size_t slash = url.rfind('/');
     std::string_view last = slash == std::string_view::npos ? url : url.substr(slash + 1);
     const bool only_dots = last.find_first_not_of('.') == std::string_view::npos;
     const bool plain = !last.empty() && !only_dots && last.find_first_of(std::string_view("?\\:\0", 4)) == std::string_view::npos;
-    return plain ? std::string(last) : std::string(FALLBACK_INSTALLER_NAME);
+    return std::string(plain ? last : fallback);
 }
 
 Result<std::filesystem::path> installer_folder() {
@@ -132,7 +135,7 @@ Result<std::filesystem::path> installer_folder() {
 }
 
 InstallerSeams desktop_installer_seams() {
-    return InstallerSeams{&installer_folder, &platform::spawn_detached, DOWNLOAD_TIMEOUT};
+    return InstallerSeams{&installer_folder, &platform::spawn_detached, DOWNLOAD_TIMEOUT, std::string(BUILD_PACKAGE_ARCHITECTURE)};
 }
 
 Status run_update(std::string_view url, std::string_view sha256, AppHandle& app, const InstallerSeams& seams) {
@@ -152,8 +155,14 @@ Status run_update(std::string_view url, std::string_view sha256, AppHandle& app,
 
     auto folder = seams.folder();
     if (!folder) return std::move(folder).take_error();
-    const std::string name = installer_file_name(url);
+    const bool installable = installable_deb(body, seams.architecture);
+    const std::string name = installer_file_name(url, installable ? FALLBACK_PACKAGE_NAME : FALLBACK_INSTALLER_NAME);
     ZR_TRY(save_installer(*folder, name, body));
+    // Ending the program for an installer of another system would install nothing and lose
+    // the unsaved design.
+    if (!installable) {
+        return fail("the update " + name + " cannot be installed on this system; it was saved to " + folder->string());
+    }
     ZR_TRY(seams.launch({"xdg-open", (*folder / name).string()}));
     app.request_exit(0);
     return {};

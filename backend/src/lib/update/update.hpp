@@ -18,9 +18,14 @@
 namespace zr::update {
 
 inline constexpr std::string_view RUNNING_VERSION = "35.0907";
-inline constexpr std::string_view UPDATE_FILE_PATH = "/updates/zirerir/windows_version.txt";
+// A build setting, so that a distribution channel can publish an update file of its own.
+inline constexpr std::string_view UPDATE_FILE_PATH = ZIRERIR_UPDATE_FILE_PATH;
 inline constexpr std::string_view DEFAULT_INSTALLER_PATH = "/updates/zirerir/Lumatrope_Zirerir_Setup.exe";
 inline constexpr std::string_view FALLBACK_INSTALLER_NAME = "Lumatrope_Zirerir_Update.exe";
+// The same for a package this system installs, so that the desktop's opener knows it by name too.
+inline constexpr std::string_view FALLBACK_PACKAGE_NAME = "Lumatrope_Zirerir_Update.deb";
+// The package architecture the program was built for.
+inline constexpr std::string_view BUILD_PACKAGE_ARCHITECTURE = ZIRERIR_DEB_ARCH;
 inline constexpr std::chrono::milliseconds CHECK_TIMEOUT{5000};
 inline constexpr std::chrono::milliseconds DOWNLOAD_TIMEOUT{30000};
 // The installer must stay below 128 MiB.
@@ -33,6 +38,8 @@ struct UpdateSource {
     std::string default_installer_url;
     std::chrono::milliseconds timeout = CHECK_TIMEOUT;
 };
+UpdateSource update_source(std::string_view host, std::string_view update_file_path);
+// The build's host and update file path.
 UpdateSource build_update_source();
 
 // "a.b.c" or "a.bbcc" as a x 10000 + b x 100 + c (wrapping); nothing for any other text.
@@ -44,8 +51,8 @@ UpdateInfo read_update_file(const std::optional<std::string>& text, const std::s
 // Never fails: an unreachable server only leaves latest and sha256 empty.
 UpdateInfo check_update(const UpdateSource& source = build_update_source());
 
-// The name a downloaded installer is saved under.
-std::string installer_file_name(std::string_view url);
+// The name a downloaded installer is saved under; fallback when the URL gives no plain name.
+std::string installer_file_name(std::string_view url, std::string_view fallback = FALLBACK_INSTALLER_NAME);
 
 // $XDG_CACHE_HOME (or ~/.cache)/com.tessellink.zirerir/updates.
 Result<std::filesystem::path> installer_folder();
@@ -54,12 +61,16 @@ struct InstallerSeams {
     std::function<Result<std::filesystem::path>()> folder;          // where installers are saved
     std::function<Status(const std::vector<std::string>&)> launch;  // starts a program, no wait
     std::chrono::milliseconds timeout = DOWNLOAD_TIMEOUT;
+    std::string architecture{BUILD_PACKAGE_ARCHITECTURE};           // of the packages this system installs
 };
 // The seams of the running program: installer_folder() and the desktop's opener.
 InstallerSeams desktop_installer_seams();
 
-// Downloads url, checks its SHA-256 against sha256, saves and opens it, then asks the
-// application to exit with 0. The first failing step's message otherwise.
+// Downloads url, checks its SHA-256 against sha256 and saves it. A Debian package of this
+// system's architecture is then opened with the desktop's package installer and the
+// application asked to exit with 0; anything else fails with "the update {name} cannot
+// be installed on this system; it was saved to {folder}" and the application runs on.
+// The first failing step's message otherwise.
 Status run_update(std::string_view url, std::string_view sha256, AppHandle& app, const InstallerSeams& seams);
 
 }  // namespace zr::update

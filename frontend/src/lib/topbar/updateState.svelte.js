@@ -40,7 +40,10 @@ export async function installUpdate() {
   } catch (error) {
     console.warn('update download failed', error);
     UpdateState.state = 'available';
-    showToast(t('update.downloadFailedToast'), 'error', 6000);
+    // The back end's message says what went wrong, and where an update that this system
+    // cannot install was saved.
+    const message = typeof error === 'string' && error.trim() !== '' ? error : t('update.downloadFailedToast');
+    showToast(message, 'error', 6000);
   }
 }
 
