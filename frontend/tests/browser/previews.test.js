@@ -221,6 +221,8 @@ test('previews keep running while rectangles move and resize; an interval change
   await drag(page, rect('rss1'), 60, -20);
   await drag(page, rect('html1'), 30, 30);
   await drag(page, rect('video1'), -20, 40);
+  // Handles show on the selected rectangle only.
+  await rect('rss1').click();
   const se = await rect('rss1').locator('[data-handle="se"]').boundingBox();
   await drag(page, page.locator('body'), 50, 30, { x: se.x + se.width / 2, y: se.y + se.height / 2 });
   await page.waitForTimeout(300);
