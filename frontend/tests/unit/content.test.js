@@ -38,6 +38,27 @@ describe('the manuals', () => {
     expect(missing).toEqual([]);
   });
 
+  // Review findings, the same line in every manual: the preview switch is saved with the
+  // project (only previews stay out of the player), and Check for Update installs an update
+  // it finds at once and closes the program.
+  const reviewed = [
+    ['en', 'nothing of them is saved', 'and the program closes'],
+    ['de', 'Nichts davon wird gespeichert', 'und das Programm schließt sich'],
+    ['es', 'nada de ellas se guarda', 'y el programa se cierra'],
+    ['fr', 'rien n’en est enregistré', 'et le programme se ferme'],
+    ['it', 'nulla di esse viene salvato', 'e il programma si chiude'],
+    ['nl', 'er wordt niets van opgeslagen', 'sluit het programma zich'],
+    ['pt', 'nada delas é guardado', 'e o programa fecha-se'],
+  ];
+  it.each(reviewed)('%s: the preview switch is saved; an update found is installed and the program closes', (lang, wrong, closes) => {
+    const html = read(lang);
+    const previews = html.slice(html.indexOf('<h2 id="preview-content">'), html.indexOf('<table>', html.indexOf('<h2 id="preview-content">')));
+    expect(previews).not.toContain(wrong);
+    expect(previews).toContain(`<strong>${Tables[lang].inspector.previewContent}</strong> `);
+    const row = html.match(new RegExp(`<tr><td class="green">${Tables[lang].update.checkForUpdate}</td><td>(.*?)</td></tr>`))?.[1];
+    expect(row).toContain(closes);
+  });
+
   it('German says Hochladen for uploading; only the player connection\'s English messages say Upload', () => {
     const prose = read('de').replace(/<code>[^<]*<\/code>/g, '').replace(/(id|href)="[^"]*"/g, '');
     expect(prose.match(/[^.>]*upload[^.<]*/gi) ?? []).toEqual([]);
@@ -118,6 +139,17 @@ describe('the agreements', () => {
   it.each(cases)('are checked for %s', (_, broken, problem) => {
     const problems = agreementProblems({ ...EULA, de: broken });
     expect(problems.some((p) => p.startsWith('de: ') && problem.test(p)), problems.join('\n')).toBe(true);
+  });
+
+  // "Contacts nobody but the licensor" would be untrue (players, feeds, web pages): the
+  // restriction belongs to the purposes of contacting the licensor, as in English.
+  it.each([
+    ['de', 'nimmt nur Verbindung zum Lizenzgeber auf', 'Mit dem Lizenzgeber nimmt die Software ausschließlich zu diesen Zwecken Verbindung auf:'],
+    ['nl', 'neemt uitsluitend contact op met de licentiegever', 'Met de licentiegever neemt de Software uitsluitend voor deze doeleinden contact op:'],
+  ])('%s section 6 limits the purposes of contacting the licensor, not whom the program contacts', (lang, wrong, right) => {
+    const text = EULA[lang].sections[5].body.join(' ');
+    expect(text).not.toContain(wrong);
+    expect(text).toContain(right);
   });
 
   it('a language with another paragraph count than English is reported', () => {
