@@ -62,9 +62,10 @@ TEST(FeedbackCompose, SenderAndRecipientRules) {
         {"Jane", long_local + "@example.com", std::string(kMailbox),
          "Invalid e-mail address: '" + long_local + "@example.com'", "", ""},
         {"Jane", "jane@bad..domain", std::string(kMailbox), "Invalid e-mail address: 'jane@bad..domain'", "", ""},
-        {"Jane", "eve@1.2.3.4\r\n\r\nX: y", std::string(kMailbox), "Invalid e-mail address: 'eve@1.2.3.4\r\n\r\nX: y'",
+        // An IP address followed by a blank line would push the headers after it into the body.
+        {"Jane", "eve@1.2.3.4\r\n\r\nbody", std::string(kMailbox), "Invalid e-mail address: 'eve@1.2.3.4\r\n\r\nbody'",
          "", ""},
-        {"Jane", "", "feedback@1.2.3.4\r\nBcc: x", "Invalid email domain", "", ""},
+        {"Jane", "", "feedback@1.2.3.4\r\n\r\nbody", "Invalid email domain", "", ""},
         {"Jane", "", "feedback.zirerir.example", "Missing domain or user", "", ""},
         {"Jane", "", "a b@zirerir.example", "Invalid email user", "", ""},
         {"Jane", "", "feedback@zirerir..example", "Invalid email domain", "", ""},
