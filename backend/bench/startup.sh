@@ -65,7 +65,7 @@ fresh_home() {
   echo "$home"
 }
 
-# run_env HOME: the environment of one start; the update check's proxy refuses at once.
+# Starts a program in HOME; the update check's proxy refuses at once. Prints its pid.
 start_program() {
   local home="$1"; shift
   HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
@@ -93,6 +93,7 @@ window_run() {
   pid=$(start_program "$home" "$@")
   wait "$watcher" || true
   map_ns=$(awk '$1 == "map" { print $2 }' "$home/watch.txt")
+  [ -n "$map_ns" ] || { echo "startup.sh: no window came up for $*" >&2; exit 1; }
   sleep "$(awk -v s="$start_ns" -v n="$(date +%s%N)" 'BEGIN { d = 5 - (n - s) / 1e9; print (d > 0 ? d : 0) }')"
   local pss
   pss=$(tree_pss_kib "$pid")
@@ -130,9 +131,10 @@ usable_run() {
   start_ns=$(date +%s%N)
   pid=$(start_program "$home" "${forced[@]}" env ZIRERIR_TEST_USER_SCRIPT="$work/usable.js" ZIRERIR_TEST_BRIDGE_LOG="$home/bridge.log" \
     "$ours_test")
-  for _ in $(seq 1 400); do grep -q '"cmd":"zz_usable"' "$home/bridge.log" 2>/dev/null && break; sleep 0.05; done
-  line=$(grep '"cmd":"zz_usable"' "$home/bridge.log" | head -1)
+  for _ in $(seq 1 1200); do grep -q '"cmd":"zz_usable"' "$home/bridge.log" 2>/dev/null && break; sleep 0.05; done
+  line=$(grep '"cmd":"zz_usable"' "$home/bridge.log" 2>/dev/null | head -1 || true)
   stop_program "$pid"
+  [ -n "$line" ] || { echo "startup.sh: the page did not become usable" >&2; exit 1; }
   python3 -c 'import json,sys; a=json.loads(json.loads(sys.argv[1])["args"]); s=int(sys.argv[2])/1e6
 print(round(a["usableWallMs"]-s), round(a["maxGapMs"]))' "$line" "$start_ns"
 }
