@@ -18,6 +18,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build", "release"))
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+# ZIRERIR_BENCH_COLD=1 measures the first drag of a fresh window instead of the second.
+WARM = os.environ.get("ZIRERIR_BENCH_COLD") != "1"
 PROGRAM = os.path.join(BUILD, "lumatrope-zirerir-test")
 if not os.access(PROGRAM, os.X_OK):
     sys.exit(f"drag_bench.py: {PROGRAM} is missing; build with tests first (make build)")
@@ -63,6 +65,13 @@ run(async () => {
   addEventListener('pointerdown', () => { state = 'pressed'; since = performance.now(); }, true);
   addEventListener('pointermove', () => { if (state === 'pressed') moves++; }, true);
   addEventListener('pointerup', () => { state = 'released'; }, true);
+  if (WARM) {
+    await act({ do: 'benchdrag', from, back: true });
+    await until('the end of the warm-up drag', () => state === 'idle', 60000);
+    frames.length = 0;
+    moves = 0;
+    await sleep(500);
+  }
   const x0 = parseFloat(rect.style.left);
   await act({ do: 'benchdrag', from });
   await until('the end of the drag', () => state === 'idle', 60000);
@@ -77,9 +86,13 @@ def drag(driver):
         win = str(driver.main_window())
         sx, sy = what["from"]
         chain = ["xdotool", "mousemove", "--window", win, str(sx), str(sy), "sleep", "0.1", "mousedown", "1"]
-        for i in range(1, STEPS + 1):
-            px = round(sx + DRAG[0] * i / STEPS)
-            py = round(sy + DRAG[1] * i / STEPS)
+        # the warm-up drag goes there and back, leaving html1 where it was
+        path = [i / STEPS for i in range(1, STEPS + 1)]
+        if what.get("back"):
+            path = path[: STEPS // 2] + path[STEPS // 2 - 1::-1] + [0]
+        for f in path:
+            px = round(sx + DRAG[0] * f)
+            py = round(sy + DRAG[1] * f)
             chain += ["sleep", str(STEP_SECONDS), "mousemove", "--window", win, str(px), str(py)]
         chain += ["sleep", "0.05", "mouseup", "1"]
         subprocess.run(chain, check=True, capture_output=True, timeout=60)
@@ -91,7 +104,7 @@ def one_run(count):
     driver = Driver(home, f"drag-bench-{count}")
     driver.actions["benchdrag"] = drag(driver)
     try:
-        program = driver.start(PAGE, COUNT=str(count))
+        program = driver.start(PAGE, COUNT=str(count), WARM="true" if WARM else "false")
         try:
             seen = driver.finish(240)
         finally:
