@@ -63,12 +63,20 @@ run(async () => {
   };
   requestAnimationFrame(tick);
   addEventListener('pointerdown', () => { state = 'pressed'; since = performance.now(); }, true);
-  addEventListener('pointermove', () => { if (state === 'pressed') moves++; }, true);
+  // script time per move: from the event to the end of the page's update (the store's
+  // effects run in a microtask queued during the handlers, before this one)
+  const scripts = [];
+  let moveAt = 0;
+  addEventListener('pointermove', () => { if (state === 'pressed') { moves++; moveAt = performance.now(); } }, true);
+  addEventListener('pointermove', () => {
+    if (state === 'pressed') queueMicrotask(() => scripts.push(performance.now() - moveAt));
+  });
   addEventListener('pointerup', () => { state = 'released'; }, true);
   if (WARM) {
     await act({ do: 'benchdrag', from, back: true });
     await until('the end of the warm-up drag', () => state === 'idle', 60000);
     frames.length = 0;
+    scripts.length = 0;
     moves = 0;
     await sleep(500);
   }
@@ -76,7 +84,7 @@ run(async () => {
   await act({ do: 'benchdrag', from });
   await until('the end of the drag', () => state === 'idle', 60000);
   await sleep(300);
-  return { frames, moves, moved: parseFloat(rect.style.left) - x0 };
+  return { frames, moves, scripts, moved: parseFloat(rect.style.left) - x0 };
 });
 """
 
@@ -116,17 +124,18 @@ def one_run(count):
         raise SystemExit(f"drag_bench.py: the drag with {count} elements did not move html1 ({seen})")
     frames = sorted(seen["frames"])
     p95 = frames[min(len(frames) - 1, int(len(frames) * 0.95))]
-    return p95, statistics.median(frames), len(frames), seen["moves"]
+    script = statistics.median(seen["scripts"]) if seen["scripts"] else float("nan")
+    return p95, statistics.median(frames), len(frames), seen["moves"], script
 
 
 def main():
     results = {1: [], 100: []}
     for run in range(RUNS):
         for count in (1, 100):
-            p95, median, n, moves = one_run(count)
+            p95, median, n, moves, script = one_run(count)
             results[count].append(p95)
             print(f"run {run + 1}, {count:3d} element(s): frame interval p95 {p95:.1f} ms, median {median:.1f} ms, "
-                  f"{n} frames, {moves} pointer moves", flush=True)
+                  f"{n} frames, {moves} pointer moves, script per move {script:.1f} ms (median)", flush=True)
     one = statistics.median(results[1])
     hundred = statistics.median(results[100])
     print(f"drag frame interval p95, median of {RUNS} runs: 1 element {one:.1f} ms, 100 elements {hundred:.1f} ms")
