@@ -18,6 +18,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build", "release"))
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+# ZIRERIR_BENCH_COLD=1 measures the first drag of a fresh window instead of the second.
+WARM = os.environ.get("ZIRERIR_BENCH_COLD") != "1"
 PROGRAM = os.path.join(BUILD, "lumatrope-zirerir-test")
 if not os.access(PROGRAM, os.X_OK):
     sys.exit(f"drag_bench.py: {PROGRAM} is missing; build with tests first (make build)")
@@ -61,13 +63,28 @@ run(async () => {
   };
   requestAnimationFrame(tick);
   addEventListener('pointerdown', () => { state = 'pressed'; since = performance.now(); }, true);
-  addEventListener('pointermove', () => { if (state === 'pressed') moves++; }, true);
+  // script time per move: from the event to the end of the page's update (the store's
+  // effects run in a microtask queued during the handlers, before this one)
+  const scripts = [];
+  let moveAt = 0;
+  addEventListener('pointermove', () => { if (state === 'pressed') { moves++; moveAt = performance.now(); } }, true);
+  addEventListener('pointermove', () => {
+    if (state === 'pressed') queueMicrotask(() => scripts.push(performance.now() - moveAt));
+  });
   addEventListener('pointerup', () => { state = 'released'; }, true);
+  if (WARM) {
+    await act({ do: 'benchdrag', from, back: true });
+    await until('the end of the warm-up drag', () => state === 'idle', 60000);
+    frames.length = 0;
+    scripts.length = 0;
+    moves = 0;
+    await sleep(500);
+  }
   const x0 = parseFloat(rect.style.left);
   await act({ do: 'benchdrag', from });
   await until('the end of the drag', () => state === 'idle', 60000);
   await sleep(300);
-  return { frames, moves, moved: parseFloat(rect.style.left) - x0 };
+  return { frames, moves, scripts, moved: parseFloat(rect.style.left) - x0 };
 });
 """
 
@@ -77,9 +94,13 @@ def drag(driver):
         win = str(driver.main_window())
         sx, sy = what["from"]
         chain = ["xdotool", "mousemove", "--window", win, str(sx), str(sy), "sleep", "0.1", "mousedown", "1"]
-        for i in range(1, STEPS + 1):
-            px = round(sx + DRAG[0] * i / STEPS)
-            py = round(sy + DRAG[1] * i / STEPS)
+        # the warm-up drag goes there and back, leaving html1 where it was
+        path = [i / STEPS for i in range(1, STEPS + 1)]
+        if what.get("back"):
+            path = path[: STEPS // 2] + path[STEPS // 2 - 1::-1] + [0]
+        for f in path:
+            px = round(sx + DRAG[0] * f)
+            py = round(sy + DRAG[1] * f)
             chain += ["sleep", str(STEP_SECONDS), "mousemove", "--window", win, str(px), str(py)]
         chain += ["sleep", "0.05", "mouseup", "1"]
         subprocess.run(chain, check=True, capture_output=True, timeout=60)
@@ -91,7 +112,7 @@ def one_run(count):
     driver = Driver(home, f"drag-bench-{count}")
     driver.actions["benchdrag"] = drag(driver)
     try:
-        program = driver.start(PAGE, COUNT=str(count))
+        program = driver.start(PAGE, COUNT=str(count), WARM="true" if WARM else "false")
         try:
             seen = driver.finish(240)
         finally:
@@ -103,17 +124,18 @@ def one_run(count):
         raise SystemExit(f"drag_bench.py: the drag with {count} elements did not move html1 ({seen})")
     frames = sorted(seen["frames"])
     p95 = frames[min(len(frames) - 1, int(len(frames) * 0.95))]
-    return p95, statistics.median(frames), len(frames), seen["moves"]
+    script = statistics.median(seen["scripts"]) if seen["scripts"] else float("nan")
+    return p95, statistics.median(frames), len(frames), seen["moves"], script
 
 
 def main():
     results = {1: [], 100: []}
     for run in range(RUNS):
         for count in (1, 100):
-            p95, median, n, moves = one_run(count)
+            p95, median, n, moves, script = one_run(count)
             results[count].append(p95)
             print(f"run {run + 1}, {count:3d} element(s): frame interval p95 {p95:.1f} ms, median {median:.1f} ms, "
-                  f"{n} frames, {moves} pointer moves", flush=True)
+                  f"{n} frames, {moves} pointer moves, script per move {script:.1f} ms (median)", flush=True)
     one = statistics.median(results[1])
     hundred = statistics.median(results[100])
     print(f"drag frame interval p95, median of {RUNS} runs: 1 element {one:.1f} ms, 100 elements {hundred:.1f} ms")

@@ -22,9 +22,11 @@ export function commitField(node, initial) {
   let shown = '';
   let typedFor = null; // the params in force at the first keystroke since the field was last shown
 
+  // Writing a field's value re-lays out its text even when the text is the same, and every
+  // field of the inspector is handed new parameters on each step of a drag.
   const show = () => {
     shown = asText(params.value);
-    node.value = shown;
+    if (node.value !== shown) node.value = shown;
     typedFor = null;
   };
 
