@@ -145,8 +145,9 @@ run(async () => {
   await dragBy(centre(rectOf('rss1')), 40, -20);
   await dragBy(centre(rectOf('html1')), 30, 20);
   await dragBy(centre(rectOf('video1')), -30, 20);
-  await dragBy(centre($('[data-handle="se"]', rectOf('rss1'))), 30, 20);
+  // Handles show on the selected rectangle only.
   await pick('rss1');
+  await dragBy(centre($('[data-handle="se"]', rectOf('rss1'))), 30, 20);
   commit(input('Interval (seconds)'), 45);
   await sleep(1500);
   watch.disconnect();
