@@ -113,8 +113,9 @@ bench: deps build
 	for b in $(BUILD)/release/*_bench; do \
 	  echo "== $$(basename $$b)"; $(TEST_NET) "$$b" 2>&1 | tee -a "$$log" || status=1; \
 	done; \
-	for s in backend/bench/*.sh; do \
-	  echo "== $$(basename $$s)"; $(TEST_NET) bash "$$s" $(BUILD)/release 2>&1 | tee -a "$$log" || status=1; \
+	for s in backend/bench/*.sh backend/bench/*_bench.py; do \
+	  case "$$s" in *.py) run=python3;; *) run=bash;; esac; \
+	  echo "== $$(basename $$s)"; $(TEST_NET) $$run "$$s" $(BUILD)/release 2>&1 | tee -a "$$log" || status=1; \
 	done; \
 	echo "== ratios"; grep '^RATIO ' "$$log" || true; rm -f "$$log"; exit $$status
 
