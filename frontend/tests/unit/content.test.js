@@ -57,6 +57,9 @@ describe('the manuals', () => {
     expect(previews).toContain(`<strong>${Tables[lang].inspector.previewContent}</strong> `);
     const row = html.match(new RegExp(`<tr><td class="green">${Tables[lang].update.checkForUpdate}</td><td>(.*?)</td></tr>`))?.[1];
     expect(row).toContain(closes);
+    // On Linux only a package for this machine is installed; anything else is saved and the program stays.
+    const steps = html.slice(html.indexOf('<h2 id="updates">'));
+    expect(steps.slice(0, steps.indexOf('</ol>'))).toContain('Debian');
   });
 
   it('German says Hochladen for uploading; only the player connection\'s English messages say Upload', () => {
