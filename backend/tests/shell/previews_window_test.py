@@ -7,14 +7,13 @@ the framed page, tells what the frame shows and tries to leave it.
 """
 import http.server
 import os
-import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 
 from window_test import Home
-from window_driver import Driver, png
+from window_driver import Driver, make_media, png
 
 BOARD = b"""<!doctype html><title>Board</title>
 <body style="margin:0;background:#fde68a;font:120px sans-serif"><h1 id="board">Harbour board</h1></body>"""
@@ -173,12 +172,7 @@ class PreviewsWindowTest(unittest.TestCase):
         self.home = Home()
         self.addCleanup(self.home.cleanup)
         self.media = tempfile.mkdtemp(prefix="zr-media-", dir=self.home.root)
-        clip = os.path.join(self.media, "clip.mp4")
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "10",
-                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-profile:v", "baseline", "-g", "25", clip],
-                       check=True, timeout=60)
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-i", clip, "-c", "copy", "-f", "hls", "-hls_time", "1",
-                        "-hls_playlist_type", "vod", os.path.join(self.media, "index.m3u8")], check=True, timeout=60)
+        make_media(self.media)
         self.seen = []
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), self.handler())
         threading.Thread(target=self.server.serve_forever, daemon=True).start()

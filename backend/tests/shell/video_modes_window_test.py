@@ -5,14 +5,13 @@ compositing; the test build's ZIRERIR_TEST_GPU_COMPOSITING forces either mode.
 """
 import http.server
 import os
-import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 
 from window_test import Home
-from window_driver import Driver
+from window_driver import Driver, make_media
 from crash_window_test import web_processes
 
 STEPS = r"""
@@ -59,12 +58,7 @@ class VideoModesWindowTest(unittest.TestCase):
         self.home = Home()
         self.addCleanup(self.home.cleanup)
         self.media = tempfile.mkdtemp(prefix="zr-media-", dir=self.home.root)
-        clip = os.path.join(self.media, "clip.mp4")
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "10",
-                        "-pix_fmt", "yuv420p", "-c:v", "libx264", "-profile:v", "baseline", "-g", "25",
-                        "-movflags", "+faststart", clip], check=True, timeout=60)
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-i", clip, "-c", "copy", "-f", "hls", "-hls_time", "1",
-                        "-hls_playlist_type", "vod", os.path.join(self.media, "index.m3u8")], check=True, timeout=60)
+        make_media(self.media, faststart=True)
         media = self.media
         types = {".m3u8": "application/vnd.apple.mpegurl", ".ts": "video/mp2t", ".mp4": "video/mp4"}
 

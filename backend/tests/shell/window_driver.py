@@ -115,6 +115,17 @@ const run = (steps) => {
 """
 
 
+def make_media(folder, faststart=False):
+    """A 10 s test clip.mp4 in folder and the same as an HLS stream index.m3u8; the clip's path."""
+    clip = os.path.join(folder, "clip.mp4")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "10",
+                    "-pix_fmt", "yuv420p", "-c:v", "libx264", "-profile:v", "baseline", "-g", "25",
+                    *(["-movflags", "+faststart"] if faststart else []), clip], check=True, timeout=60)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-i", clip, "-c", "copy", "-f", "hls", "-hls_time", "1",
+                    "-hls_playlist_type", "vod", os.path.join(folder, "index.m3u8")], check=True, timeout=60)
+    return clip
+
+
 def png(width, height, rgb):
     """A plain RGB picture of one colour with a darker diagonal band."""
     rows = b""
