@@ -5,7 +5,8 @@
 #   - PSS of the whole process tree 5 s after exec, median;
 #   - exec to page usable (splash removed, toolbar present), with the update check answered at
 #     once (its proxy refuses), and the longest frame gap from the start of the splash's fade
-#     until 300 ms after it is gone; both against the goals of 1.2 s and 100 ms.
+#     until 300 ms after it is gone; both against the goals of 1.2 s and 100 ms, and "usable"
+#     also against the bare window's map time plus the splash's fixed 630 ms.
 #   backend/bench/startup.sh [BUILD_DIR] [RUNS]      (BUILD_DIR defaults to build/release)
 # GPU_COMPOSITING=1 (or 0) runs the designer's test build with that drawing path forced, where
 # the shipped program chooses it from the machine.
@@ -162,4 +163,8 @@ um=$(median "${usable[@]}"); gm=$(median "${gaps[@]}")
 echo "RATIO startup_window_visible $(ratio "$om" "$bm")x ($om ms vs $bm ms)"
 echo "RATIO startup_idle_pss $(ratio "$op" "$bp")x ($((op / 1024)) MiB vs $((bp / 1024)) MiB)"
 echo "RATIO startup_page_usable $(ratio "$um" 1200)x ($um ms vs 1200 ms goal)"
+# The earliest any page could be usable here: shown as fast as the bare window, its steps taking
+# no time, then the splash's fixed 280 ms linger and 350 ms fade.
+floor=$((bm + 280 + 350))
+echo "RATIO startup_page_usable_vs_floor $(ratio "$um" "$floor")x ($um ms vs $floor ms: bare window + 630 ms)"
 echo "RATIO startup_fade_frame_gap $(ratio "$gm" 100)x ($gm ms vs 100 ms goal)"
