@@ -5,7 +5,20 @@ import tailwindcss from '@tailwindcss/vite';
 export default defineConfig({
   plugins: [tailwindcss(), svelte()],
   base: './',
-  build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0 },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    // One style sheet for all chunks, linked by index.html: the entry's styles, then those
+    // of the layout's chunk, in which app.css comes last.
+    cssCodeSplit: false,
+    rollupOptions: {
+      output: {
+        assetFileNames: (asset) =>
+          asset.names?.includes('style.css') ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',
+      },
+    },
+  },
   test: {
     environment: 'jsdom',
     include: ['tests/unit/**/*.test.js', 'src/**/*.test.js'],

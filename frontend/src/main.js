@@ -1,7 +1,5 @@
 import { mount } from 'svelte';
 import AppShell from './lib/shell/AppShell.svelte';
-// After the components, so that their scoped styles open the bundle and the palettes,
-// tokens and root rules close it.
-import './app.css';
 
+// The style sheet comes through the layout's chunk (see lib/shell/layout.js).
 mount(AppShell, { target: document.getElementById('app') });

@@ -83,6 +83,26 @@ test('the splash shows each step\'s progress while the next step works', async (
   await page.close();
 });
 
+test('a layout script that comes late keeps the splash up; the layout appears beneath it as it fades', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.route('**/assets/layout-*.js', async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, 1200));
+    await route.continue();
+  });
+  await installFakeBackend(page, { load_settings: {} });
+  await watchSplash(page);
+  await page.goto(server.url + '/index.html');
+  await page.waitForFunction(() => window.__splash.goneAt !== null, null, { timeout: 8000 });
+  const s = await page.evaluate(() => window.__splash);
+  assert.ok(s.shellAt - s.hundredAt >= 700, `the splash waited ${s.shellAt - s.hundredAt} ms at 100 % for the layout`);
+  assert.ok(s.goneAt - s.shellAt >= 300, `the layout came ${s.goneAt - s.shellAt} ms before the splash had faded`);
+  await page.waitForSelector('#designer-toolbar');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('without a command bridge the splash still completes and the defaults hold', async () => {
   const page = await browser.newPage();
   await page.goto(server.url + '/index.html');

@@ -5,6 +5,7 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import tailwindcss from '@tailwindcss/vite';
+import pageConfig from '../../../vite.config.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../..');
@@ -29,7 +30,8 @@ export function buildHarness() {
         },
       },
     ],
-    build: { outDir: harnessDir, emptyOutDir: true, assetsInlineLimit: 0 },
+    // the page's own build settings (one style sheet for all chunks), elsewhere
+    build: { ...pageConfig.build, outDir: harnessDir },
   }).then(() => harnessDir);
   return built;
 }
