@@ -468,23 +468,6 @@ struct GtkShell::Impl {
         return ucm;
     }
 
-    void create_view() {
-        WebKitWebContext* web = make_context();
-        WebKitUserContentManager* ucm = make_content_manager();
-        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", ucm,
-                                            nullptr));
-        g_object_unref(ucm);
-        g_object_unref(web);
-        WebKitSettings* settings = webkit_web_view_get_settings(view);
-        webkit_settings_set_enable_javascript(settings, TRUE);
-        if (!options.gpu_compositing) {
-            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        }
-        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-    }
-
-    // After create_view: the window is built while the web processes start.
     void create_window() {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWindow* w = GTK_WINDOW(window);
@@ -501,6 +484,20 @@ struct GtkShell::Impl {
         g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
         g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
         restore_state();
+
+        WebKitWebContext* web = make_context();
+        WebKitUserContentManager* ucm = make_content_manager();
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", ucm,
+                                            nullptr));
+        g_object_unref(ucm);
+        g_object_unref(web);
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_enable_javascript(settings, TRUE);
+        if (!options.gpu_compositing) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
+        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
         paint_splash_background();
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show(GTK_WIDGET(view));
@@ -662,15 +659,12 @@ Status GtkShell::init(int* argc, char*** argv) {
 }
 
 int GtkShell::run(const std::function<Status(GtkShell&)>& setup) {
-    // The page starts loading first: launching the web processes is the longest step of
-    // start-up, and no call of the page is taken before the main loop runs, after setup.
-    impl_->create_view();
-    impl_->load_page();
     impl_->create_window();
     if (Status st = setup(*this); !st) {
         std::fprintf(stderr, "Failed to setup app: %s\n", st.error().c_str());
         return 101;
     }
+    impl_->load_page();
     gtk_main();
     return impl_->exit_code;
 }
