@@ -9,6 +9,11 @@ program afresh; the page's script (tests/shell/window_driver.py) adds the elemen
 pointer is pressed on html1 and moved by xdotool in one timed sequence while the page records
 the interval between its animation frames, from the press to the release. Runs of the two
 sizes alternate; the figure of a size is the median of its runs' 95th percentiles.
+
+The frame intervals have a floor at the display's refresh period and stretch with whatever
+else the machine runs, so each run also reports the CPU time that the web process's main
+thread (script, style, layout and paint) spent per pointer step of the timed drag: a figure that
+shows what a change saved even on a loaded machine.
 """
 import os
 import statistics
@@ -36,6 +41,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "shell"))
 
 from window_test import Home  # noqa: E402
 from window_driver import Driver  # noqa: E402
+from crash_window_test import web_processes  # noqa: E402
 
 STEPS = 60          # pointer moves per drag
 STEP_SECONDS = 0.016
@@ -89,8 +95,14 @@ run(async () => {
 """
 
 
-def drag(driver):
+def main_thread_ns(pid):
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def drag(driver, cpu):
     def run(what):
+        web = web_processes(driver.program.pid)
         win = str(driver.main_window())
         sx, sy = what["from"]
         chain = ["xdotool", "mousemove", "--window", win, str(sx), str(sy), "sleep", "0.1", "mousedown", "1"]
@@ -103,14 +115,18 @@ def drag(driver):
             py = round(sy + DRAG[1] * f)
             chain += ["sleep", str(STEP_SECONDS), "mousemove", "--window", win, str(px), str(py)]
         chain += ["sleep", "0.05", "mouseup", "1"]
+        t0 = main_thread_ns(web[0]) if len(web) == 1 else None
         subprocess.run(chain, check=True, capture_output=True, timeout=60)
+        # the last drag is the timed one
+        cpu[:] = [(main_thread_ns(web[0]) - t0) / 1e6] if t0 is not None else []
     return run
 
 
 def one_run(count):
     home = Home()
     driver = Driver(home, f"drag-bench-{count}")
-    driver.actions["benchdrag"] = drag(driver)
+    cpu = []
+    driver.actions["benchdrag"] = drag(driver, cpu)
     try:
         program = driver.start(PAGE, COUNT=str(count), WARM="true" if WARM else "false")
         try:
@@ -125,20 +141,26 @@ def one_run(count):
     frames = sorted(seen["frames"])
     p95 = frames[min(len(frames) - 1, int(len(frames) * 0.95))]
     script = statistics.median(seen["scripts"]) if seen["scripts"] else float("nan")
-    return p95, statistics.median(frames), len(frames), seen["moves"], script
+    busy = cpu[0] / STEPS if cpu else float("nan")
+    return p95, statistics.median(frames), len(frames), seen["moves"], script, busy
 
 
 def main():
     results = {1: [], 100: []}
+    busy = {1: [], 100: []}
     for run in range(RUNS):
         for count in (1, 100):
-            p95, median, n, moves, script = one_run(count)
+            p95, median, n, moves, script, cpu = one_run(count)
             results[count].append(p95)
+            busy[count].append(cpu)
             print(f"run {run + 1}, {count:3d} element(s): frame interval p95 {p95:.1f} ms, median {median:.1f} ms, "
-                  f"{n} frames, {moves} pointer moves, script per move {script:.1f} ms (median)", flush=True)
+                  f"{n} frames, {moves} pointer moves, script per move {script:.1f} ms (median), "
+                  f"web main thread {cpu:.1f} ms per step", flush=True)
     one = statistics.median(results[1])
     hundred = statistics.median(results[100])
     print(f"drag frame interval p95, median of {RUNS} runs: 1 element {one:.1f} ms, 100 elements {hundred:.1f} ms")
+    print(f"web process main thread per pointer step, median of {RUNS} runs: 1 element {statistics.median(busy[1]):.1f} ms, "
+          f"100 elements {statistics.median(busy[100]):.1f} ms")
     print(f"RATIO drag_p95_100_vs_1_element {hundred / one:.2f}x ({hundred:.1f} ms vs {one:.1f} ms)")
 
 

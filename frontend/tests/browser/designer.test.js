@@ -242,6 +242,40 @@ test('dragging stays smooth with a hundred elements', async () => {
   await page.close();
 });
 
+// Handle boxes against the rectangle's inner (padding) box, at scale 1 so that a misplaced
+// design pixel shows: corners 12 px, 6 px out; edges 10 px thick, 5 px out, 24 px shorter
+// than the side but at least 10, centred.
+test('resize handles sit around the rectangle, also on a rectangle of the minimum size', async () => {
+  const design = { ...spreadDesign, widgets: [widget('w-1', 'html', 100, 100), { ...widget('w-2', 'html', 900, 600), width: 20, height: 20 }], videos: [] };
+  const page = await open({ width: 2400, height: 1300 }, { load_project: { design, path: '/shows/Handles.sig' } });
+  await page.click('#designer-toolbar .popover:nth-of-type(1) .tbtn');
+  await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  await page.waitForSelector('.rect[aria-label="html2"]');
+  await sizeCanvas(page, 1920, 1080);
+  assert.equal(await page.textContent('.zoom'), '100%');
+  for (const label of ['html1', 'html2']) {
+    const o = await rectOf(page, label).boundingBox();
+    await page.mouse.move(o.x + o.width / 2, o.y + o.height / 2);
+    const x = o.x + 2, y = o.y + 2, w = o.width - 4, h = o.height - 4;
+    const ew = Math.max(10, w - 24), eh = Math.max(10, h - 24);
+    const want = {
+      nw: [x - 6, y - 6, 12, 12], n: [x + (w - ew) / 2, y - 5, ew, 10], ne: [x + w - 6, y - 6, 12, 12],
+      e: [x + w - 5, y + (h - eh) / 2, 10, eh], se: [x + w - 6, y + h - 6, 12, 12],
+      s: [x + (w - ew) / 2, y + h - 5, ew, 10], sw: [x - 6, y + h - 6, 12, 12], w: [x - 5, y + (h - eh) / 2, 10, eh],
+    };
+    const handles = rectOf(page, label).locator('.handle');
+    assert.deepEqual(await handles.evaluateAll((els) => els.map((e) => e.dataset.handle)), Object.keys(want));
+    for (const [name, box] of Object.entries(want)) {
+      const b = await rectOf(page, label).locator(`[data-handle="${name}"]`).boundingBox();
+      const got = [b.x, b.y, b.width, b.height];
+      assert.ok(got.every((v, i) => Math.abs(v - box[i]) < 0.3), `${label} ${name}: ${got} instead of ${box}`);
+      // the handle, not the rectangle beneath it, takes the pointer
+      assert.equal(await page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.dataset.handle, [b.x + b.width / 2, b.y + b.height / 2]), name);
+    }
+  }
+  await page.close();
+});
+
 test('image pickers: a chosen file previews through the asset scheme, a refusal toasts, a cancel changes nothing', async () => {
   const page = await open({ width: 1280, height: 800 }, {
     pick_background_image: '/data/backgrounds/background-1.png',
