@@ -1,5 +1,6 @@
 // The reference of the start-up benchmark: a bare GTK 3 + WebKitGTK window, created hidden
 // and shown when its page asks, as the designer's window is. Built by startup.sh.
+//   bare_window [--sandbox]    (--sandbox: its web process runs in WebKit's sandbox, as ours does)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,6 +20,9 @@ void on_show(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer window
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
+    if (argc > 1 && g_strcmp0(argv[1], "--sandbox") == 0) {
+        webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+    }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "bare");
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the designer against a bare GTK + WebKitGTK window (bare_window.cpp: hidden until
 # its page asks to be shown), the two run by turns in fresh homes:
-#   - exec to window mapped (x_frame_watch sees the map), median over the runs;
+#   - exec to window mapped (x_frame_watch sees the map), median over the runs, also against
+#     the bare window with its web process in WebKit's sandbox, as ours is;
 #   - PSS of the whole process tree 5 s after exec, median;
 #   - exec to page usable (splash removed, toolbar present), with the update check answered at
 #     once (its proxy refuses), and the longest frame gap from the start of the splash's fade
@@ -142,18 +143,21 @@ print(round(a["usableWallMs"]-s), round(a["maxGapMs"]))' "$line" "$start_ns"
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-ours_map=(); ours_pss=(); bare_map=(); bare_pss=(); usable=(); gaps=()
+ours_map=(); ours_pss=(); bare_map=(); bare_pss=(); boxed_map=(); usable=(); gaps=()
 for run in $(seq 1 "$runs"); do
-  # Turns alternate, so that a slow spell of the machine falls on both.
-  if [ $((run % 2)) -eq 1 ]; then order="ours bare"; else order="bare ours"; fi
+  # Turns alternate, so that a slow spell of the machine falls on each.
+  if [ $((run % 2)) -eq 1 ]; then order="ours bare boxed"; else order="boxed bare ours"; fi
   for who in $order; do
-    if [ "$who" = ours ]; then read -r m p < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p")
-    else read -r m p < <(window_run "$bare"); bare_map+=("$m"); bare_pss+=("$p"); fi
+    case "$who" in
+      ours) read -r m p < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p") ;;
+      bare) read -r m p < <(window_run "$bare"); bare_map+=("$m"); bare_pss+=("$p") ;;
+      boxed) read -r m _ < <(window_run "$bare" --sandbox); boxed_map+=("$m") ;;
+    esac
   done
   read -r u g < <(usable_run); usable+=("$u"); gaps+=("$g")
 done
 
-echo "exec to window mapped (ms): ours ${ours_map[*]}; bare ${bare_map[*]}"
+echo "exec to window mapped (ms): ours ${ours_map[*]}; bare ${bare_map[*]}; bare in the sandbox ${boxed_map[*]}"
 echo "tree PSS at 5 s (KiB): ours ${ours_pss[*]}; bare ${bare_pss[*]}"
 echo "exec to page usable (ms): ${usable[*]}; longest frame gap in the fade (ms): ${gaps[*]}"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -161,6 +165,9 @@ om=$(median "${ours_map[@]}"); bm=$(median "${bare_map[@]}")
 op=$(median "${ours_pss[@]}"); bp=$(median "${bare_pss[@]}")
 um=$(median "${usable[@]}"); gm=$(median "${gaps[@]}")
 echo "RATIO startup_window_visible $(ratio "$om" "$bm")x ($om ms vs $bm ms)"
+# Our web process runs in WebKit's sandbox; the bare window's does not unless asked.
+xm=$(median "${boxed_map[@]}")
+echo "RATIO startup_window_visible_vs_sandboxed_bare $(ratio "$om" "$xm")x ($om ms vs $xm ms)"
 echo "RATIO startup_idle_pss $(ratio "$op" "$bp")x ($((op / 1024)) MiB vs $((bp / 1024)) MiB)"
 echo "RATIO startup_page_usable $(ratio "$um" 1200)x ($um ms vs 1200 ms goal)"
 # The earliest any page could be usable here: shown as fast as the bare window, its steps taking
