@@ -4,39 +4,20 @@
 // fuzzer reaches the design and image rules past the archive's checksums.
 #include <system_error>
 
-#include <zip.h>
-
 #include "fuzz_target.hpp"
 #include "lib/project/project_file.hpp"
 #include "scratch_dir.hpp"
+#include "support/zip_bytes.hpp"
 
 namespace {
 
 std::string pack(const std::vector<std::string>& f) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* buf = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_t* za = zip_open_from_source(buf, ZIP_TRUNCATE, &err);
-    zip_source_keep(buf);
     // The background's name follows the first byte, so both forms are met.
     const std::string bg = !f[1].empty() && (f[1][0] & 1) ? "bg.jpg" : "bg.png";
-    const std::pair<std::string, const std::string*> entries[] = {{"design.json", &f[0]}, {bg, &f[1]}, {"overlay.png", &f[2]}};
-    for (const auto& [name, data] : entries) {
-        if (data->empty() && name != "design.json") continue;
-        zip_source_t* s = zip_source_buffer(za, data->data(), data->size(), 0);
-        zip_int64_t i = zip_file_add(za, name.c_str(), s, 0);
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
-    }
-    zip_close(za);
-    zip_source_open(buf);
-    zip_stat_t st;
-    zip_source_stat(buf, &st);
-    std::string out(st.size, '\0');
-    zip_source_read(buf, out.data(), out.size());
-    zip_source_close(buf);
-    zip_source_free(buf);
-    zip_error_fini(&err);
-    return out;
+    std::vector<zr::test::ZipEntry> entries{{"design.json", f[0], true}};
+    if (!f[1].empty()) entries.push_back({bg, f[1], true});
+    if (!f[2].empty()) entries.push_back({"overlay.png", f[2], true});
+    return zr::test::zip_bytes(entries);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/files.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_bytes.hpp"
 
 namespace zr {
 namespace {
@@ -15,38 +16,9 @@ namespace {
 using test::command_output;
 using test::read_file;
 using test::write_file;
+using test::zip_bytes;
 
 namespace fs = std::filesystem;
-
-struct RawEntry {
-    std::string name;
-    std::string data;
-    bool stored = false;  // no compression, so a flipped byte reaches the CRC check
-};
-
-// An archive made by libzip directly, for inputs our writer never produces.
-std::string make_zip(const std::vector<RawEntry>& entries) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* buf = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_t* za = zip_open_from_source(buf, ZIP_TRUNCATE, &err);
-    zip_source_keep(buf);
-    for (const auto& e : entries) {
-        zip_source_t* s = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
-        zip_int64_t i = zip_file_add(za, e.name.c_str(), s, 0);
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(i), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
-    }
-    zip_close(za);
-    zip_source_open(buf);
-    zip_stat_t st;
-    zip_source_stat(buf, &st);
-    std::string out(st.size, '\0');
-    zip_source_read(buf, out.data(), out.size());
-    zip_source_close(buf);
-    zip_source_free(buf);
-    zip_error_fini(&err);
-    return out;
-}
 
 // Names and contents of the entries, in archive order.
 std::vector<std::pair<std::string, std::string>> entries_of(const std::string& archive) {
@@ -241,13 +213,13 @@ TEST(ProjectRead, JpegAndAbsentEntries) {
     Design d = base_design();
     d.background = Background{BackgroundKind::Image, "#000000", "D:\\Pictures\\Photo.JPEG", 2, ""};
     d.overlay = Overlay{OverlayKind::Image, "/old/ov.png", "", 0, 0, 1, 1};
-    auto jpeg = read_project(make_zip({{"design.json", write_design_pretty(d)}, {"bg.jpg", "\xFF\xD8"}}), f.store());
+    auto jpeg = read_project(zip_bytes({{"design.json", write_design_pretty(d)}, {"bg.jpg", "\xFF\xD8"}}), f.store());
     ASSERT_TRUE(jpeg.ok()) << jpeg.error();
     EXPECT_EQ(jpeg->background.image_path, (f.store().dir / "background-1000.jpg").string());
     // No overlay.png: nothing fails, and the other machine's path is not kept.
     EXPECT_EQ(jpeg->overlay.image_path, "");
 
-    auto bare = read_project(make_zip({{"design.json", write_design_pretty(d)}}), f.store());
+    auto bare = read_project(zip_bytes({{"design.json", write_design_pretty(d)}}), f.store());
     ASSERT_TRUE(bare.ok());
     EXPECT_EQ(bare->background.image_path, "");
 }
@@ -285,7 +257,7 @@ TEST(ProjectRead, ImagePathsWithoutTheirEntryKeptOnlyInsideTheStore) {
             Design d = base_design();
             d.background = Background{kind, "#000000", c.path, 3, ""};
             d.overlay = Overlay{OverlayKind::Image, c.path, "", 0, 0, 1, 1};
-            auto r = read_project(make_zip({{"design.json", write_design_pretty(d)}}), f.store());
+            auto r = read_project(zip_bytes({{"design.json", write_design_pretty(d)}}), f.store());
             ASSERT_TRUE(r.ok()) << r.error();
             EXPECT_EQ(r->background.image_path, want);
             EXPECT_EQ(r->overlay.image_path, want);
@@ -296,7 +268,7 @@ TEST(ProjectRead, ImagePathsWithoutTheirEntryKeptOnlyInsideTheStore) {
     Design d = base_design();
     d.background = Background{BackgroundKind::Color, "#000000", secret, 3, ""};
     d.overlay = Overlay{OverlayKind::Image, secret, "", 0, 0, 1, 1};
-    auto opened = read_project(make_zip({{"design.json", write_design_pretty(d)}}), f.store());
+    auto opened = read_project(zip_bytes({{"design.json", write_design_pretty(d)}}), f.store());
     ASSERT_TRUE(opened.ok()) << opened.error();
     auto saved = write_project(*opened);
     ASSERT_TRUE(saved.ok()) << saved.error();
@@ -307,7 +279,7 @@ TEST(ProjectRead, NamesFromTheArchiveNeverChooseWhereWeWrite) {
     Fixture f;
     Design d = base_design();  // colour background: looks for bg.png only
     d.overlay = Overlay{OverlayKind::Image, "/old/ov.png", "", 0, 0, 1, 1};
-    const std::string archive = make_zip({{"../design.json", "{}"},
+    const std::string archive = zip_bytes({{"../design.json", "{}"},
                                           {"design.json", write_design_pretty(d)},
                                           {"../bg.png", "evil"},
                                           {"../../overlay.png", "evil"},
@@ -319,7 +291,7 @@ TEST(ProjectRead, NamesFromTheArchiveNeverChooseWhereWeWrite) {
     EXPECT_FALSE(fs::exists(f.store().dir));
     EXPECT_FALSE(fs::exists(f.dir / "settings" / "bg.png"));
 
-    auto only_dotted = read_project(make_zip({{"../design.json", write_design_pretty(d)}}), f.store());
+    auto only_dotted = read_project(zip_bytes({{"../design.json", write_design_pretty(d)}}), f.store());
     ASSERT_FALSE(only_dotted.ok());
     EXPECT_EQ(only_dotted.error(), "project file is missing design.json: No such file");
 }
@@ -327,9 +299,9 @@ TEST(ProjectRead, NamesFromTheArchiveNeverChooseWhereWeWrite) {
 TEST(ProjectRead, Faults) {
     Fixture f;
     const std::string good = *write_project(base_design());
-    std::string crc_bad = make_zip({{"design.json", write_design_pretty(base_design()), true}});
+    std::string crc_bad = zip_bytes({{"design.json", write_design_pretty(base_design()), true}});
     crc_bad[crc_bad.find("\"Lobby\"") + 1] = 'X';  // data changed, CRC not
-    std::string crc_bad_image = make_zip({{"design.json", write_design_pretty(base_design())}, {"bg.png", "pixels", true}});
+    std::string crc_bad_image = zip_bytes({{"design.json", write_design_pretty(base_design())}, {"bg.png", "pixels", true}});
     crc_bad_image[crc_bad_image.find("pixels")] = 'P';
 
     struct Case {
@@ -341,15 +313,15 @@ TEST(ProjectRead, Faults) {
         {"not a zip", "hello, not an archive", "not a valid project file: "},
         {"empty file", "", "not a valid project file: "},
         {"truncated", good.substr(0, good.size() / 2), "not a valid project file: "},
-        {"no design.json", make_zip({{"other.txt", "x"}}), "project file is missing design.json: No such file"},
-        {"name case differs", make_zip({{"Design.json", write_design_pretty(base_design())}}),
+        {"no design.json", zip_bytes({{"other.txt", "x"}}), "project file is missing design.json: No such file"},
+        {"name case differs", zip_bytes({{"Design.json", write_design_pretty(base_design())}}),
          "project file is missing design.json: No such file"},
-        {"design.json invalid", make_zip({{"design.json", R"({"id":"d","name":"n"})"}}),
+        {"design.json invalid", zip_bytes({{"design.json", R"({"id":"d","name":"n"})"}}),
          "missing field `background` at line 1 column 21"},
-        {"design.json empty", make_zip({{"design.json", ""}}), "EOF while parsing a value at line 1 column 0"},
+        {"design.json empty", zip_bytes({{"design.json", ""}}), "EOF while parsing a value at line 1 column 0"},
         {"crc mismatch", crc_bad, "CRC error"},
         {"crc mismatch in image", crc_bad_image, "CRC error"},
-        {"entry beyond the cap", make_zip({{"design.json", std::string(kMaxProjectEntryBytes + 1, ' ')}}),
+        {"entry beyond the cap", zip_bytes({{"design.json", std::string(kMaxProjectEntryBytes + 1, ' ')}}),
          "project file entry design.json is larger than 64 MiB"},
     };
     for (const auto& c : cases) {
