@@ -76,19 +76,39 @@ void respond_status(WebKitURISchemeRequest* request, int status, const char* rea
     g_object_unref(empty);
 }
 
+// size is -1 when not known.
+void respond_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size, const std::string& type) {
+    WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_status(resp, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(resp, type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, resp);
+    g_object_unref(resp);
+}
+
 void respond_bytes(WebKitURISchemeRequest* request, std::string body, const std::string& type) {
     const auto size = static_cast<gint64>(body.size());
     auto* heap = new std::string(std::move(body));
     GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, size);
-    webkit_uri_scheme_response_set_status(resp, 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(resp, type.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, resp);
-    g_object_unref(resp);
+    respond_stream(request, stream, size, type);
     g_object_unref(stream);
     g_bytes_unref(bytes);
+}
+
+// Read as it is sent: a background image is never copied into memory whole.
+void respond_file(WebKitURISchemeRequest* request, const std::filesystem::path& path, const std::string& type) {
+    GFile* file = g_file_new_for_path(path.c_str());
+    GFileInputStream* in = g_file_read(file, nullptr, nullptr);
+    g_object_unref(file);
+    if (in == nullptr) return respond_status(request, 404, "Not Found");
+    gint64 size = -1;
+    if (GFileInfo* info = g_file_input_stream_query_info(in, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr)) {
+        size = g_file_info_get_size(info);
+        g_object_unref(info);
+    }
+    respond_stream(request, G_INPUT_STREAM(in), size, type);
+    g_object_unref(in);
 }
 
 gboolean run_job(gpointer data) {
@@ -284,10 +304,7 @@ struct GtkShell::Impl {
         std::optional<std::filesystem::path> file;
         if (requested) file = s->assets.resolve(*requested);
         if (!file) return respond_status(request, 403, "Forbidden");
-        std::ifstream in(*file, std::ios::binary);
-        std::string body((std::istreambuf_iterator<char>(in)), {});
-        if (!in.good() && !in.eof()) return respond_status(request, 404, "Not Found");
-        respond_bytes(request, std::move(body), content_type_for(file->string()));
+        respond_file(request, *file, content_type_for(file->string()));
     }
 
     // Navigation ---------------------------------------------------------------------
