@@ -22,6 +22,12 @@ SMTP_PASSWORD = "s3cret pass"
 
 STEPS = r"""
 const type = (text) => act({ do: 'keys', items: [{ type: text }] });
+// The window delivers keys a little after they were sent, and a click can overtake them:
+// wait for the text to arrive before the pointer is used again.
+const typeInEditor = async (editor, text) => {
+  await type(text);
+  await until('"' + text + '" in the editor', () => editor.textContent.replace(/\u00a0/g, ' ').endsWith(text));
+};
 
 run(async () => {
   await designer();
@@ -68,11 +74,11 @@ run(async () => {
   const editor = $('.editor', drawer);
   const bold = $$('.toolbar button', drawer).find((b) => b.title === 'Bold');
   await click(editor);
-  await type('Please make the ');
+  await typeInEditor(editor, 'Please make the ');
   await click(bold);
-  await type('preview');
+  await typeInEditor(editor, 'preview');
   await click(bold);
-  await type(' bigger.');
+  await typeInEditor(editor, ' bigger.');
   // The link's address is asked in the page itself; the caret then sits after the link.
   await click($$('.toolbar button', drawer).find((b) => b.title === 'Insert link'));
   const prompt = await until('the URL prompt', () => $('.link-prompt', drawer));
