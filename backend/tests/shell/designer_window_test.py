@@ -198,8 +198,7 @@ const pressAt = async (el, fx = 0.5, fy = 0.5) => {
 // Real typing into a field: a click into it, select all, the text, and no Enter.
 const typeInto = async (el, text) => {
   await pressAt(el);
-  await act({ do: 'keys', items: [{ key: 'ctrl+a' }, { type: text }] });
-  // the window delivers the keys a little after they were sent
+  await keys([{ key: 'ctrl+a' }, { type: text }]);
   await until('the typed text', () => el.value === text);
 };
 const dragBy = async (el, dx, dy, fx = 0.5, fy = 0.5) => {

@@ -21,13 +21,7 @@ SMTP_USER = "submit@fake.test"
 SMTP_PASSWORD = "s3cret pass"
 
 STEPS = r"""
-const type = (text) => act({ do: 'keys', items: [{ type: text }] });
-// The window delivers keys a little after they were sent, and a click can overtake them:
-// wait for the text to arrive before the pointer is used again.
-const typeInEditor = async (editor, text) => {
-  await type(text);
-  await until('"' + text + '" in the editor', () => editor.textContent.replace(/\u00a0/g, ' ').endsWith(text));
-};
+const type = (text) => keys([{ type: text }]);
 
 run(async () => {
   await designer();
@@ -74,17 +68,17 @@ run(async () => {
   const editor = $('.editor', drawer);
   const bold = $$('.toolbar button', drawer).find((b) => b.title === 'Bold');
   await click(editor);
-  await typeInEditor(editor, 'Please make the ');
+  await type('Please make the ');
   await click(bold);
-  await typeInEditor(editor, 'preview');
+  await type('preview');
   await click(bold);
-  await typeInEditor(editor, ' bigger.');
+  await type(' bigger.');
   // The link's address is asked in the page itself; the caret then sits after the link.
   await click($$('.toolbar button', drawer).find((b) => b.title === 'Insert link'));
   const prompt = await until('the URL prompt', () => $('.link-prompt', drawer));
   const asked = { caption: prompt.textContent.trim(), value: $('input', prompt).value };
   await type('docs.harbour.test');
-  await act({ do: 'keys', items: [{ key: 'Return' }] });
+  await keys([{ key: 'Return' }]);
   await until('the prompt to close', () => !$('.link-prompt', drawer));
   await type(' See');
   await until('the typed text', () => editor.textContent.endsWith('See'));

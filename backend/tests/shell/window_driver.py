@@ -72,6 +72,16 @@ const click = async (el) => {
   await act({ do: 'click', at: [cx, cy] });
   await sleep(120);
 };
+// Real keys. The window hands them to the page a little after the X server has them, and a
+// pointer action can overtake them; a closing press of Right Shift, which types nothing, tells
+// when all of them are in.
+let keysIn = 0;
+addEventListener('keyup', (e) => e.code === 'ShiftRight' && keysIn++, true);
+const keys = async (items) => {
+  const want = keysIn + 1;
+  await act({ do: 'keys', items: [...items, { key: 'Shift_R' }] });
+  await until('the keys to reach the page', () => keysIn >= want);
+};
 const toasts = () => $$('.toast').map((e) => e.textContent.trim());
 // The text of the next toast to come up; ask before the step that shows it.
 const nextToast = (what, ms = 20000) => new Promise((resolve, reject) => {
