@@ -4,7 +4,6 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
-import tailwindcss from '@tailwindcss/vite';
 import pageConfig from '../../../vite.config.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -20,7 +19,6 @@ export function buildHarness() {
     logLevel: 'error',
     base: './',
     plugins: [
-      tailwindcss(),
       svelte(),
       {
         name: 'harness-entry',
