@@ -23,12 +23,30 @@ add_custom_command(
 add_library(zirerir_page_files STATIC "${ZIRERIR_EMBEDDED_CPP}")
 target_link_libraries(zirerir_page_files PUBLIC zirerir_core)
 
+# The web process extension that cancels loads outside the network and the program's own
+# schemes: beside the program in the build tree, under lib/ when installed.
+pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1>=2.40)
+set(ZIRERIR_WEB_EXTENSION_INSTALL_DIR lib/lumatrope-zirerir/web-extensions)
+add_library(zirerir-request-guard MODULE src/shell/web_extension/request_guard.cpp)
+target_include_directories(zirerir-request-guard PRIVATE src)
+target_compile_options(zirerir-request-guard PRIVATE ${ZIRERIR_WARNINGS})
+target_link_libraries(zirerir-request-guard PRIVATE PkgConfig::WEBKIT_EXTENSION)
+set_target_properties(zirerir-request-guard PROPERTIES PREFIX lib CXX_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/web-extensions")
+install(TARGETS zirerir-request-guard LIBRARY DESTINATION ${ZIRERIR_WEB_EXTENSION_INSTALL_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 file(GLOB ZIRERIR_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/*.cpp)
 
 function(zirerir_shell_library name)
   add_library(${name} STATIC ${ZIRERIR_SHELL_SOURCES})
   target_compile_options(${name} PRIVATE ${ZIRERIR_WARNINGS})
   target_link_libraries(${name} PUBLIC zirerir_core zirerir_page_files PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+  # Where the extension is looked for, relative to the program's folder: build tree, installed.
+  target_compile_definitions(${name} PRIVATE
+    ZIRERIR_WEB_EXTENSION_DIRS="web-extensions:../${ZIRERIR_WEB_EXTENSION_INSTALL_DIR}"
+    ZIRERIR_WEB_EXTENSION_FILE="$<TARGET_FILE_NAME:zirerir-request-guard>")
+  add_dependencies(${name} zirerir-request-guard)
 endfunction()
 
 zirerir_shell_library(zirerir_shell)

@@ -7,7 +7,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_executable(zirerir_shell_tests tests/shell/embedded_table_test.cpp tests/shell/crash_budget_test.cpp
-  tests/shell/graphics_facts_test.cpp tests/shell/splash_colour_test.cpp)
+  tests/shell/graphics_facts_test.cpp tests/shell/splash_colour_test.cpp tests/shell/request_rule_test.cpp)
 target_include_directories(zirerir_shell_tests PRIVATE tests)
 target_compile_options(zirerir_shell_tests PRIVATE ${ZIRERIR_WARNINGS})
 target_compile_definitions(zirerir_shell_tests PRIVATE ZIRERIR_FRONTEND_DIST="${ZIRERIR_FRONTEND_DIST}")
@@ -66,6 +66,7 @@ zirerir_window_e2e_test(designer_round_trip designer_window_test.py)
 set_tests_properties(shell.gui.designer_round_trip PROPERTIES TIMEOUT 300)
 zirerir_window_e2e_test(previews_in_window previews_window_test.py)
 zirerir_window_e2e_test(web_process_crash crash_window_test.py)
+zirerir_window_e2e_test(previews_keep_to_the_network guard_window_test.py)
 zirerir_window_e2e_test(video_with_and_without_gpu video_modes_window_test.py)
 zirerir_window_e2e_test(first_frames first_frame_window_test.py
   "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>;ZIRERIR_X_FRAME_WATCH=$<TARGET_FILE:x_frame_watch>")

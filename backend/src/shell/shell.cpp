@@ -44,6 +44,22 @@ bool is_app_uri(const char* uri) {
     return std::string_view(uri).substr(0, prefix.size()) == prefix;
 }
 
+// The folder holding the web process extension that guards what pages load: beside the
+// program in the build tree, under lib/ when installed. Empty when neither has it.
+std::filesystem::path web_extension_dir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    std::string_view dirs = ZIRERIR_WEB_EXTENSION_DIRS;
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const std::filesystem::path dir = (exe.parent_path() / dirs.substr(0, colon)).lexically_normal();
+        if (std::filesystem::is_regular_file(dir / ZIRERIR_WEB_EXTENSION_FILE, ec)) return dir;
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    return {};
+}
+
 std::string json_text(const OrderedJson& v) { return v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
 
 // "png" -> "*.[pP][nN][gG]": GTK's patterns are case-sensitive.
@@ -442,6 +458,15 @@ struct GtkShell::Impl {
         WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data_manager);
         g_object_unref(data_manager);
         webkit_web_context_set_sandbox_enabled(web, TRUE);
+        if (const auto dir = web_extension_dir(); !dir.empty()) {
+            webkit_web_context_set_web_extensions_directory(web, dir.c_str());
+            const gchar* own[] = {kAppScheme, kAssetScheme, nullptr};
+            webkit_web_context_set_web_extensions_initialization_user_data(web, g_variant_new_strv(own, -1));
+        } else {
+            std::fprintf(stderr, "%s not found beside the program; what previewed pages load is not checked\n",
+                         ZIRERIR_WEB_EXTENSION_FILE);
+            std::fflush(stderr);
+        }
         webkit_web_context_register_uri_scheme(web, kAppScheme, serve_app, this, nullptr);
         webkit_web_context_register_uri_scheme(web, kAssetScheme, serve_asset, this, nullptr);
         // Not registered as secure: like a plain-http origin, the page may frame and fetch http

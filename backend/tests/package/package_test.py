@@ -18,6 +18,8 @@ DESKTOP = f"usr/share/applications/{APP_ID}.desktop"
 COPYRIGHT = "usr/share/doc/lumatrope-zirerir/copyright"
 CHANGELOG = "usr/share/doc/lumatrope-zirerir/changelog.gz"
 MANPAGE = "usr/share/man/man1/lumatrope-zirerir.1.gz"
+# The web process extension, where the program looks for it beside usr/bin.
+GUARD = "usr/lib/lumatrope-zirerir/web-extensions/libzirerir-request-guard.so"
 MAINTAINER = "Tessellink <packages@tessellink.example>"
 ICONS = {f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png": n for n in (32, 128, 256)}
 
@@ -103,7 +105,7 @@ class Package(unittest.TestCase):
         # Development packages are for building only.
         self.assertEqual([n for n in names if n.endswith("-dev")], [])
 
-    def test_files_are_exactly_the_program_entry_icons_licence_changelog_and_manual_page(self):
+    def test_files_are_exactly_the_program_extension_entry_icons_licence_changelog_and_manual_page(self):
         files, modes = set(), {}
         for line in self.listing:
             parts = line.split(None, 5)
@@ -113,7 +115,7 @@ class Package(unittest.TestCase):
                 rel = path.removeprefix("./")
                 files.add(rel)
                 modes[rel] = mode
-        self.assertEqual(files, {PROGRAM, DESKTOP, COPYRIGHT, CHANGELOG, MANPAGE, *ICONS})
+        self.assertEqual(files, {PROGRAM, GUARD, DESKTOP, COPYRIGHT, CHANGELOG, MANPAGE, *ICONS})
         self.assertEqual(modes[PROGRAM], "-rwxr-xr-x")
         for rel in files - {PROGRAM}:
             self.assertEqual(modes[rel], "-rw-r--r--", rel)

@@ -1,0 +1,37 @@
+// Loaded into every web process: cancels each load of a frame or resource whose address is
+// neither on the network, nor the page's own data, nor one of the program's schemes, such as
+// the resource:// files built into the libraries, which a previewed page could read otherwise.
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/web_extension/request_rule.hpp"
+
+namespace {
+
+std::vector<std::string> own_schemes;
+
+gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(request);
+    return zr::request_allowed(uri != nullptr ? uri : "", own_schemes) ? FALSE : TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               const GVariant* data) {
+    // The shell hands over its own schemes as a list of strings.
+    auto* list = const_cast<GVariant*>(data);
+    if (list != nullptr && g_variant_is_of_type(list, G_VARIANT_TYPE_STRING_ARRAY)) {
+        gsize n = 0;
+        const gchar** schemes = g_variant_get_strv(list, &n);
+        for (gsize i = 0; i < n; ++i) own_schemes.emplace_back(schemes[i]);
+        g_free(schemes);
+    }
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}
