@@ -4,10 +4,31 @@
 
 export const MIN_SIZE = 20;
 const TOUCH_DELAY_MS = 400;
-const FONT_SIZES = ['extraSmall', 'small', 'medium', 'large', 'extraLarge'];
-const PICTURE_LOCATIONS = ['none', 'left', 'top', 'right', 'background'];
-const ASPECT_LOCKS = ['4:3', '16:9', '21:9', 'free'];
+// The design's enumerations, each value with the key of its inspector label, in the order
+// the inspector offers them.
+export const FONT_SIZES = [
+  ['extraSmall', 'sizeXS'],
+  ['small', 'sizeS'],
+  ['medium', 'sizeM'],
+  ['large', 'sizeL'],
+  ['extraLarge', 'sizeXL'],
+];
+export const PICTURE_LOCATIONS = [
+  ['none', 'pictureNone'],
+  ['background', 'pictureBackground'],
+  ['left', 'pictureLeft'],
+  ['top', 'pictureTop'],
+  ['right', 'pictureRight'],
+];
+export const BACKGROUND_MODES = [
+  [0, 'modeCenter'],
+  [1, 'modeFit'],
+  [2, 'modeFill'],
+  [3, 'modeStretch'],
+];
+export const ASPECT_LOCKS = ['4:3', '16:9', '21:9', 'free'];
 const RATIOS = { '4:3': 4 / 3, '16:9': 16 / 9, '21:9': 21 / 9 };
+const isOneOf = (list, v) => list.some((e) => (Array.isArray(e) ? e[0] : e) === v);
 
 const DEFAULT_RESOLUTIONS = [
   { width: 1920, height: 1080 },
@@ -84,6 +105,21 @@ export function fileBaseName(path) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
+// What a new widget or video window holds besides its id, kind and rectangle; also what a
+// loaded one gets for a missing or unknown value.
+const WIDGET_DEFAULTS = {
+  url: '',
+  previewContent: false,
+  suppressPopups: false,
+  autoReload: false,
+  titleFontSize: 'medium',
+  leadFontSize: 'medium',
+  intervalSeconds: 8,
+  pictureLocation: 'top',
+  bottomMarginPx: 0,
+};
+const VIDEO_DEFAULTS = { sourceUrl: '', aspectRatio: 'free', previewContent: false };
+
 function initialBackground() {
   return { kind: 'color', color: '#000000', imagePath: '', mode: 3, htmlUrl: '' };
 }
@@ -127,19 +163,20 @@ function normalizeRect(src) {
 
 function normalizeWidget(w) {
   const src = w && typeof w === 'object' ? w : {};
+  const W = WIDGET_DEFAULTS;
   return {
     id: isText(src.id) && src.id !== '' ? src.id : 'w-' + uuid(),
     kind: src.kind === 'rss' ? 'rss' : 'html',
     ...normalizeRect(src),
-    url: isText(src.url) ? src.url : '',
+    url: isText(src.url) ? src.url : W.url,
     previewContent: src.previewContent === true,
     suppressPopups: src.suppressPopups === true,
     autoReload: src.autoReload === true,
-    titleFontSize: FONT_SIZES.includes(src.titleFontSize) ? src.titleFontSize : 'medium',
-    leadFontSize: FONT_SIZES.includes(src.leadFontSize) ? src.leadFontSize : 'medium',
-    intervalSeconds: isFiniteNumber(src.intervalSeconds) ? Math.max(1, roundHalfUp(src.intervalSeconds)) : 8,
-    pictureLocation: PICTURE_LOCATIONS.includes(src.pictureLocation) ? src.pictureLocation : 'top',
-    bottomMarginPx: isFiniteNumber(src.bottomMarginPx) ? Math.max(-1, roundHalfUp(src.bottomMarginPx)) : 0,
+    titleFontSize: isOneOf(FONT_SIZES, src.titleFontSize) ? src.titleFontSize : W.titleFontSize,
+    leadFontSize: isOneOf(FONT_SIZES, src.leadFontSize) ? src.leadFontSize : W.leadFontSize,
+    intervalSeconds: isFiniteNumber(src.intervalSeconds) ? Math.max(1, roundHalfUp(src.intervalSeconds)) : W.intervalSeconds,
+    pictureLocation: isOneOf(PICTURE_LOCATIONS, src.pictureLocation) ? src.pictureLocation : W.pictureLocation,
+    bottomMarginPx: isFiniteNumber(src.bottomMarginPx) ? Math.max(-1, roundHalfUp(src.bottomMarginPx)) : W.bottomMarginPx,
   };
 }
 
@@ -148,8 +185,8 @@ function normalizeVideo(v) {
   return {
     id: isText(src.id) && src.id !== '' ? src.id : 'v-' + uuid(),
     ...normalizeRect(src),
-    sourceUrl: isText(src.sourceUrl) ? src.sourceUrl : '',
-    aspectRatio: ASPECT_LOCKS.includes(src.aspectRatio) ? src.aspectRatio : 'free',
+    sourceUrl: isText(src.sourceUrl) ? src.sourceUrl : VIDEO_DEFAULTS.sourceUrl,
+    aspectRatio: isOneOf(ASPECT_LOCKS, src.aspectRatio) ? src.aspectRatio : VIDEO_DEFAULTS.aspectRatio,
     previewContent: src.previewContent === true,
   };
 }
@@ -176,7 +213,7 @@ export function normalizeDesign(input, maxVideoPlayer) {
       kind: bg.kind === 'image' || bg.kind === 'html' ? bg.kind : 'color',
       color: isText(bg.color) ? bg.color : '#000000',
       imagePath: isText(bg.imagePath) ? bg.imagePath : '',
-      mode: [0, 1, 2, 3].includes(bg.mode) ? bg.mode : 3,
+      mode: isOneOf(BACKGROUND_MODES, bg.mode) ? bg.mode : 3,
       htmlUrl: isText(bg.htmlUrl) ? bg.htmlUrl : '',
     },
     overlay: {
@@ -310,15 +347,7 @@ class DesignState {
       id,
       kind: kind === 'rss' ? 'rss' : 'html',
       ...placeNewRect(d.targetWidth, d.targetHeight, 0.25, d.widgets.length),
-      url: '',
-      previewContent: false,
-      suppressPopups: false,
-      autoReload: false,
-      titleFontSize: 'medium',
-      leadFontSize: 'medium',
-      intervalSeconds: 8,
-      pictureLocation: 'top',
-      bottomMarginPx: 0,
+      ...WIDGET_DEFAULTS,
     };
     this.#set({ widgets: [...d.widgets, widget] });
     this.selection = { kind: 'widget', id };
@@ -333,9 +362,7 @@ class DesignState {
     const video = {
       id,
       ...placeNewRect(d.targetWidth, d.targetHeight, 0.4, d.videos.length),
-      sourceUrl: '',
-      aspectRatio: 'free',
-      previewContent: false,
+      ...VIDEO_DEFAULTS,
     };
     this.#set({ videos: [...d.videos, video] });
     this.selection = { kind: 'video', id };

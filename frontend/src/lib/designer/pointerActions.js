@@ -1,5 +1,6 @@
 // Pointer drags on the canvas: moving and resizing rectangles in design pixels, and the
 // splitter beside the inspector. The math is kept apart from the DOM so it can be tested.
+import { MIN_SIZE } from './designStore.svelte.js';
 
 function clamp(v, lo, hi) {
   return Math.min(Math.max(v, lo), Math.max(hi, lo));
@@ -14,7 +15,7 @@ export function movedRect(start, dxScreen, dyScreen, scale, current, bounds) {
   };
 }
 
-export function resizedRect(handle, r0, dxScreen, dyScreen, scale, bounds, ratio, min = 20) {
+export function resizedRect(handle, r0, dxScreen, dyScreen, scale, bounds, ratio, min = MIN_SIZE) {
   const dx = dxScreen / scale;
   const dy = dyScreen / scale;
   const W = bounds.width;
@@ -120,7 +121,7 @@ export function resizeAction(node, initial) {
     },
     move(e, p) {
       if (!(p.scale > 0)) return;
-      p.onChange(resizedRect(p.handle, start.rect, e.clientX - start.px, e.clientY - start.py, p.scale, p.bounds, p.ratio, p.min ?? 20));
+      p.onChange(resizedRect(p.handle, start.rect, e.clientX - start.px, e.clientY - start.py, p.scale, p.bounds, p.ratio, p.min ?? MIN_SIZE));
     },
   });
   return { update: (next) => (params = next), destroy };
