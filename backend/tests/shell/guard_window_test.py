@@ -6,12 +6,11 @@ Runs under Xvfb with a loopback server for the background's and the widget's pag
 """
 import http.server
 import sys
-import threading
 import unittest
 
 from crash_window_test import web_processes
 from window_test import Home, wait_for
-from window_driver import Driver
+from window_driver import Driver, fixture_server
 
 # Two pictures that must not load: a GTK cursor out of the library's resources, and one whose
 # address answers 302 to a local file.
@@ -62,11 +61,7 @@ class GuardWindowTest(unittest.TestCase):
         self.home = Home()
         self.addCleanup(self.home.cleanup)
         self.seen = []
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), self.handler())
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.addCleanup(self.server.server_close)
-        self.addCleanup(self.server.shutdown)
-        self.base = f"http://127.0.0.1:{self.server.server_port}"
+        self.base = fixture_server(self, self.handler())
 
     def handler(self):
         test = self

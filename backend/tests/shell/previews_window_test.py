@@ -9,11 +9,10 @@ import http.server
 import os
 import sys
 import tempfile
-import threading
 import unittest
 
 from window_test import Home
-from window_driver import Driver, make_media, png
+from window_driver import Driver, fixture_server, make_media, png
 
 BOARD = b"""<!doctype html><title>Board</title>
 <body style="margin:0;background:#fde68a;font:120px sans-serif"><h1 id="board">Harbour board</h1></body>"""
@@ -174,11 +173,7 @@ class PreviewsWindowTest(unittest.TestCase):
         self.media = tempfile.mkdtemp(prefix="zr-media-", dir=self.home.root)
         make_media(self.media)
         self.seen = []
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), self.handler())
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.addCleanup(self.server.server_close)
-        self.addCleanup(self.server.shutdown)
-        self.base = f"http://127.0.0.1:{self.server.server_port}"
+        self.base = fixture_server(self, self.handler())
 
     def handler(self):
         test = self
