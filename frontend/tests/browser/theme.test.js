@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBackend, screenshot, calls, harness, useBrowser } from './support.js';
-import { ThemeAccents, SurfaceRamps, parseOklch } from '../../src/lib/theme/themes.js';
+import { ThemeIds, ThemeAccents, SurfaceRamps, parseOklch } from '../../src/lib/theme/themes.js';
 
 const env = useBrowser(harness);
 
@@ -86,4 +86,82 @@ test('toggling the mode changes surfaces but never the accent', async () => {
   const onAccent = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent-fg'));
   near(parseOklch(onAccent), [0.1, 0.04, 225], 'dark text on the cabrera accent');
   await context.close();
+});
+
+// The page in the states that show its texts: each inspector section, the open menus, the
+// drawers and both update notices; every state in all seventeen themes and both modes.
+const STATES = [
+  ['project settings', async () => {}],
+  ['theme menu', async (page) => page.locator('.appbar').getByRole('button', { name: /Illetes/ }).click()],
+  ['file menu', async (page) => { await page.keyboard.press('Escape'); await page.mouse.click(5, 400); await page.getByRole('button', { name: 'File' }).click(); }],
+  ['RSS widget', async (page) => {
+    await page.getByRole('button', { name: 'Add' }).click();
+    await page.getByRole('menuitem', { name: 'Add RSS' }).click();
+  }],
+  ['HTML widget', async (page) => {
+    await page.getByRole('button', { name: 'Add' }).click();
+    await page.getByRole('menuitem', { name: 'Add HTML' }).click();
+  }],
+  ['background', async (page) => {
+    await page.getByRole('button', { name: 'Add' }).click();
+    await page.getByRole('menuitem', { name: 'Background' }).click();
+  }],
+  ['overlay', async (page) => {
+    await page.getByRole('button', { name: 'Add' }).click();
+    await page.getByRole('menuitem', { name: 'Overlay' }).click();
+  }],
+  ['players', async (page) => {
+    await page.getByRole('button', { name: 'Players' }).click();
+    await page.locator('aside.drawer').waitFor();
+  }],
+  ['about', async (page) => {
+    await page.keyboard.press('Escape');
+    await page.locator('aside.drawer').waitFor({ state: 'detached' });
+    await page.evaluate(() => window.__page.DrawerFlags.about.show());
+    await page.locator('[role="dialog"][aria-label="About"]').waitFor();
+  }],
+];
+
+test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode, the chosen option most of its group', async () => {
+  const { measureText } = await import('./contrast.js');
+  const context = await env.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const update = { available: true, current: '35.0907', latest: '36.0101', url: 'https://example.invalid/u.deb', sha256: '' };
+  const failures = new Map();
+  const worst = new Map();
+  const prominence = [];
+  const check = async (page, state) => {
+    for (const id of ThemeIds) {
+      for (const mode of ['light', 'dark']) {
+        await page.evaluate(([id, mode]) => { window.__page.setTheme(id); window.__page.setMode(mode); }, [id, mode]);
+        const { texts, groups } = await page.evaluate(measureText);
+        for (const t of texts) {
+          const key = `${t.where} "${t.text}"`;
+          if (!worst.has(t.where) || worst.get(t.where).ratio > t.ratio) worst.set(t.where, { ratio: t.ratio, at: `${id}/${mode}` });
+          if (t.ratio < t.need && !failures.has(key)) failures.set(key, `${key}: ${t.ratio.toFixed(2)} in ${id}/${mode} (${state})`);
+        }
+        for (const g of groups) {
+          if (g.active.length && g.others.length && Math.min(...g.active) < Math.max(...g.others)) {
+            prominence.push(`${id}/${mode} ${state}: chosen ${Math.min(...g.active).toFixed(2)} < other ${Math.max(...g.others).toFixed(2)}`);
+          }
+        }
+      }
+    }
+  };
+  for (const [answer, states] of [[{ ...update, available: false }, STATES], [update, STATES.slice(0, 1)]]) {
+    const page = await open(context, { check_update: answer, app_version: '35.0907', machine_serial: 'SIGN0123',
+      load_settings: { players: [{ id: 'player-1', name: 'Lobby', ip: '192.168.1.20', dwsUsername: 'admin' }] } });
+    for (const [state, reach] of states) {
+      await page.evaluate(() => { window.__page.setTheme('illetes'); window.__page.setMode('dark'); });
+      await reach(page);
+      // drawers and menus slide and fade in: measure them where they come to rest
+      await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'
+        || a.effect?.getTiming().iterations === Infinity));
+      await check(page, state);
+    }
+    await page.close();
+  }
+  await context.close();
+  console.log([...worst].sort((a, b) => a[1].ratio - b[1].ratio).map(([w, r]) => `${r.ratio.toFixed(2)} ${r.at} ${w}`).join('\n'));
+  assert.deepEqual([...failures.values()], [], 'texts below their ratio');
+  assert.deepEqual(prominence, [], 'the chosen option reads at least as well as the others of its group');
 });
