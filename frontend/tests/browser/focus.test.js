@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, installFakeBackend, screenshot, useBrowser } from './support.js';
+import { harness, installFakeBackend, pngPixels, screenshot, useBrowser } from './support.js';
 
 // Keyboard focus with the real keys: every drawer and dialog takes the focus when it opens,
 // keeps Tab and Shift+Tab inside while it is on top, and gives the focus back when it closes.
@@ -175,5 +175,52 @@ test('News offline: its one control keeps the focus', async () => {
   assertCycle(await walk(page, news, 'Tab', 3), 1);
   await page.keyboard.press('Escape');
   await page.locator(news).waitFor({ state: 'detached' });
+  await page.close();
+});
+
+// Per side of `box` (page pixels): the longest run of pixels, across the middle of that
+// side from 3 outside to 6 inside, that differ by 3:1 or more between two screenshots.
+function ringRuns(before, after, box) {
+  const lum = (rgb) => rgb.map((v) => v / 255).map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+    .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const ratio = (a, b) => { const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x); return (hi + 0.05) / (lo + 0.05); };
+  const cx = Math.round(box.x + box.width / 2);
+  const cy = Math.round(box.y + box.height / 2);
+  const l = Math.round(box.x);
+  const t = Math.round(box.y);
+  const r = Math.round(box.x + box.width) - 1;
+  const b = Math.round(box.y + box.height) - 1;
+  const span = [...Array(10).keys()].map((i) => i - 3);
+  const lines = {
+    left: span.map((d) => [l + d, cy]), right: span.map((d) => [r - d, cy]),
+    top: span.map((d) => [cx, t + d]), bottom: span.map((d) => [cx, b - d]),
+  };
+  return Object.fromEntries(Object.entries(lines).map(([side, points]) => {
+    let best = 0;
+    let run = 0;
+    for (const [x, y] of points) {
+      run = ratio(before.at(x, y), after.at(x, y)) >= 3 ? run + 1 : 0;
+      best = Math.max(best, run);
+    }
+    return [side, best];
+  }));
+}
+
+test('Players: the focus rings of a card\'s title and Upload buttons show on all four sides', async () => {
+  const page = await open();
+  await page.locator('#designer-toolbar').getByRole('button', { name: 'Players' }).click();
+  const panel = 'aside.drawer';
+  await page.locator(panel).waitFor();
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+  const shot = async () => pngPixels(await page.screenshot());
+  const before = await shot();
+  for (const [name, selector] of [['title', '.player-row .toggle-btn'], ['Upload', '.player-row .upload-icon-btn']]) {
+    await page.keyboard.press('Tab');
+    const button = page.locator(selector);
+    assert.ok(await button.evaluate((el) => el === document.activeElement && el.matches(':focus-visible')), name);
+    const runs = ringRuns(before, await shot(), await button.boundingBox());
+    assert.ok(Object.values(runs).every((n) => n >= 2), `${name}: ${JSON.stringify(runs)}`);
+  }
+  await screenshot(page, 'focus-player-card');
   await page.close();
 });
