@@ -224,3 +224,40 @@ test('Players: the focus rings of a card\'s title and Upload buttons show on all
   await screenshot(page, 'focus-player-card');
   await page.close();
 });
+
+test('File and Add chosen with the keys: the focus goes to what the entry made, else back to the menu\'s button', async () => {
+  const page = await open();
+  const file = page.getByRole('button', { name: 'File' });
+  const add = page.getByRole('button', { name: 'Add' });
+  const active = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el.getAttribute('aria-label') ?? el.textContent.trim();
+  });
+  // Tab into the open menu as far as `entry`, then Enter.
+  const choose = async (trigger, entry) => {
+    await trigger.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('menu').waitFor();
+    // no tooltip of the button over its own open menu
+    assert.equal(await trigger.getAttribute('title'), null);
+    while (await active() !== entry) await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
+  };
+
+  for (const [entry, made] of [['Add RSS', 'rss1'], ['Add HTML', 'html1'], ['Add Video', 'video1'], ['Overlay', 'Overlay']]) {
+    await choose(add, entry);
+    assert.equal(await active(), made, entry);
+    assert.ok(await page.evaluate(() => document.activeElement.matches('.stage .rect:focus-visible')), `${entry}: the ring shows`);
+  }
+  // the next Tab goes on from there, not from the top of the page
+  await page.keyboard.press('Tab');
+  assert.notEqual(await active(), 'Players');
+
+  await choose(add, 'Background'); // no rectangle: its section opens in the inspector
+  assert.ok(await add.evaluate((el) => el === document.activeElement), 'Background: back to Add');
+  await choose(file, 'New');
+  assert.ok(await file.evaluate((el) => el === document.activeElement), 'New: back to File');
+  assert.equal(await file.getAttribute('title'), 'File', 'the tooltip is back once the menu is closed');
+  await page.close();
+});
