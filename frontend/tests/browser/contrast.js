@@ -5,13 +5,22 @@ export function measureText() {
   const canvas = document.createElement('canvas');
   canvas.width = canvas.height = 1;
   const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  // The canvas takes no color(srgb …); a colour it cannot read would leave the last one.
+  const readable = (colour) => {
+    const m = /^color\(srgb ([\d.e-]+) ([\d.e-]+) ([\d.e-]+)(?: \/ ([\d.e-]+))?\)$/.exec(colour);
+    if (m) return `rgb(${m[1] * 255} ${m[2] * 255} ${m[3] * 255} / ${m[4] ?? 1})`;
+    ctx.fillStyle = '#010203';
+    ctx.fillStyle = colour;
+    if (ctx.fillStyle === '#010203' && !/^#010203$/i.test(colour)) throw new Error(`unreadable colour ${colour}`);
+    return colour;
+  };
   const paint = (layers) => {
     ctx.globalAlpha = 1;
     ctx.fillStyle = '#ffffff';
     ctx.fillRect(0, 0, 1, 1);
     for (const [colour, alpha] of layers) {
+      ctx.fillStyle = readable(colour);
       ctx.globalAlpha = alpha;
-      ctx.fillStyle = colour;
       ctx.fillRect(0, 0, 1, 1);
     }
     return [...ctx.getImageData(0, 0, 1, 1).data].slice(0, 3).map((v) => v / 255);
@@ -58,12 +67,20 @@ export function measureText() {
     const px = parseFloat(s.fontSize) * scale;
     const large = px >= 24 || (px >= 18.66 && Number(s.fontWeight) >= 700);
     const behind = backgrounds(el);
-    const worst = Math.min(...behind.map((st) => ratio(paint([...st, [s.color, opacity]]), paint(st))));
+    let worst = Infinity;
+    let colours = '';
+    for (const st of behind) {
+      const [fg, bg] = [paint([...st, [s.color, opacity]]), paint(st)];
+      if (ratio(fg, bg) < worst) {
+        worst = ratio(fg, bg);
+        colours = [fg, bg].map((c) => `#${c.map((v) => Math.round(v * 255).toString(16).padStart(2, '0')).join('')}`).join(' on ');
+      }
+    }
     const path = [];
     for (let e = el; e && e !== document.body && path.length < 3; e = e.parentElement) {
       path.unshift(e.tagName.toLowerCase() + (e.classList.length ? '.' + [...e.classList].filter((c) => !c.startsWith('svelte-')).join('.') : ''));
     }
-    out.push({ text: text.trim().slice(0, 40), ratio: worst, need: large ? 3 : 4.5, where: path.join(' > '), el });
+    out.push({ text: text.trim().slice(0, 40), ratio: worst, colours, need: large ? 3 : 4.5, where: path.join(' > '), el });
   };
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let n = walker.nextNode(); n; n = walker.nextNode()) {

@@ -120,7 +120,29 @@ const STATES = [
     await page.evaluate(() => window.__page.DrawerFlags.about.show());
     await page.locator('[role="dialog"][aria-label="About"]').waitFor();
   }],
+  ['licences', async (page) => {
+    await page.getByRole('button', { name: 'Credits' }).click();
+    await page.locator('[role="dialog"][aria-label="Third-Party Licenses"]').waitFor();
+  }],
+  ['feedback and toasts', async (page) => {
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelectorAll('[role="dialog"]').length === 0);
+    await page.evaluate(() => {
+      window.__page.DrawerFlags.feedback.show();
+      for (const kind of ['info', 'success', 'error']) window.__page.showToast(`A ${kind} message`, kind, 600000);
+    });
+    await page.locator('[role="dialog"][aria-label="Feedback"]').waitFor();
+  }],
 ];
+
+// Once the transitions and animations that have begun by the next frame are over.
+function settled(page) {
+  return page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    await Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity)
+      .map((a) => a.finished.catch(() => {})));
+  });
+}
 
 test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode, the chosen option most of its group', async () => {
   const { measureText } = await import('./contrast.js');
@@ -133,11 +155,12 @@ test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode
     for (const id of ThemeIds) {
       for (const mode of ['light', 'dark']) {
         await page.evaluate(([id, mode]) => { window.__page.setTheme(id); window.__page.setMode(mode); }, [id, mode]);
+        await settled(page); // colours of controls change in a short transition
         const { texts, groups } = await page.evaluate(measureText);
         for (const t of texts) {
           const key = `${t.where} "${t.text}"`;
           if (!worst.has(t.where) || worst.get(t.where).ratio > t.ratio) worst.set(t.where, { ratio: t.ratio, at: `${id}/${mode}` });
-          if (t.ratio < t.need && !failures.has(key)) failures.set(key, `${key}: ${t.ratio.toFixed(2)} in ${id}/${mode} (${state})`);
+          if (t.ratio < t.need && !failures.has(key)) failures.set(key, `${key}: ${t.ratio.toFixed(2)} (${t.colours}) in ${id}/${mode} (${state})`);
         }
         for (const g of groups) {
           if (g.active.length && g.others.length && Math.min(...g.active) < Math.max(...g.others)) {
@@ -149,13 +172,11 @@ test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode
   };
   for (const [answer, states] of [[{ ...update, available: false }, STATES], [update, STATES.slice(0, 1)]]) {
     const page = await open(context, { check_update: answer, app_version: '35.0907', machine_serial: 'SIGN0123',
-      load_settings: { players: [{ id: 'player-1', name: 'Lobby', ip: '192.168.1.20', dwsUsername: 'admin' }] } });
+      load_settings: { players: [{ id: 'player-1', name: 'Lobby', ip: '', dwsUsername: 'admin' }] } });
     for (const [state, reach] of states) {
       await page.evaluate(() => { window.__page.setTheme('illetes'); window.__page.setMode('dark'); });
       await reach(page);
-      // drawers and menus slide and fade in: measure them where they come to rest
-      await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'
-        || a.effect?.getTiming().iterations === Infinity));
+      await settled(page); // drawers and menus slide and fade in
       await check(page, state);
     }
     await page.close();

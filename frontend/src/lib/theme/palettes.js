@@ -184,6 +184,15 @@ export function textTokens(id, mode) {
     TEXT_RATIO, darker);
   props.push(['--accent-text', oklchText(accentText)]);
 
+  // Text on the accent: the palette's contrast colour for it, or its other one where that
+  // reads and the first does not.
+  const light = oklchToRgb(LIGHT_CONTRAST);
+  const dark = oklchToRgb(paletteOf(id).primary.dark);
+  const onAccent = (c) => contrast(c, oklchToRgb(accent));
+  if (!AccentTextDark[id] && onAccent(light) < TEXT_RATIO && onAccent(dark) > onAccent(light)) {
+    props.push(['--accent-fg', 'var(--color-primary-contrast-dark)']);
+  }
+
   const shade = (hex, backgrounds) => oklchText(readableShade(rgbToOklch(hexToRgb(hex)), backgrounds, TEXT_RATIO, darker));
   const red = hexToRgb(DANGER);
   props.push(['--danger-text', shade(DANGER, [over(red, 0.12, at.menu), over(red, 0.22, at.menu)])]);
