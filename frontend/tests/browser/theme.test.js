@@ -114,6 +114,14 @@ const STATES = [
     await page.getByRole('button', { name: 'Players' }).click();
     await page.locator('aside.drawer').waitFor();
   }],
+  ['uploads', async (page) => {
+    // the outcomes of the last uploads, as their cards show them
+    await page.evaluate(() => {
+      Object.assign(window.__page.trackerFor('player-2').state, { phase: 'success', stage: 'done', message: 'Upload complete' });
+      Object.assign(window.__page.trackerFor('player-3').state, { phase: 'error', error: 'Player refused the upload', message: '' });
+    });
+    await page.locator('.pill.err').waitFor();
+  }],
   ['about', async (page) => {
     await page.keyboard.press('Escape');
     await page.locator('aside.drawer').waitFor({ state: 'detached' });
@@ -131,7 +139,9 @@ const STATES = [
       window.__page.DrawerFlags.feedback.show();
       for (const kind of ['info', 'success', 'error']) window.__page.showToast(`A ${kind} message`, kind, 600000);
     });
-    await page.locator('[role="dialog"][aria-label="Feedback"]').waitFor();
+    const feedback = page.locator('[role="dialog"][aria-label="Feedback"]');
+    await feedback.getByRole('button', { name: 'Send' }).click(); // an empty form: its warning
+    await feedback.locator('.status').waitFor();
   }],
 ];
 
@@ -172,7 +182,7 @@ test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode
   };
   for (const [answer, states] of [[{ ...update, available: false }, STATES], [update, STATES.slice(0, 1)]]) {
     const page = await open(context, { check_update: answer, app_version: '35.0907', machine_serial: 'SIGN0123',
-      load_settings: { players: [{ id: 'player-1', name: 'Lobby', ip: '', dwsUsername: 'admin' }] } });
+      load_settings: { players: [1, 2, 3].map((n) => ({ id: `player-${n}`, name: `Lobby ${n}`, ip: '', dwsUsername: 'admin' })) } });
     for (const [state, reach] of states) {
       await page.evaluate(() => { window.__page.setTheme('illetes'); window.__page.setMode('dark'); });
       await reach(page);

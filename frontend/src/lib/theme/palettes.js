@@ -148,6 +148,8 @@ const SURFACES = {
 // rounding in the browser's colour mixing cannot take it under.
 const TEXT_RATIO = 4.6;
 const DANGER = '#ef4444';
+const WARNING = '#f59e0b';
+const OK = '#22c55e';
 const ALERT = '#dc2626';
 const SUCCESS = '#16a34a';
 
@@ -194,8 +196,11 @@ export function textTokens(id, mode) {
   }
 
   const shade = (hex, backgrounds) => oklchText(readableShade(rgbToOklch(hexToRgb(hex)), backgrounds, TEXT_RATIO, darker));
-  const red = hexToRgb(DANGER);
-  props.push(['--danger-text', shade(DANGER, [over(red, 0.12, at.menu), over(red, 0.22, at.menu)])]);
+  // status texts on their own faint tint (10 to 22 %) of the menu or card background
+  const tints = (hex) => [0.1, 0.12, 0.22].flatMap((a) => [over(hexToRgb(hex), a, at.menu), over(hexToRgb(hex), a, at.card)]);
+  props.push(['--danger-text', shade(DANGER, [at.card, ...tints(DANGER)])]);
+  props.push(['--warning-text', shade(WARNING, [at.card, ...tints(WARNING)])]);
+  props.push(['--ok-text', shade(OK, [at.card, ...tints(OK)])]);
   props.push(['--alert-text', shade(ALERT, [at.card])]);
   props.push(['--success-text', shade(SUCCESS, [at.card])]);
   return props;
