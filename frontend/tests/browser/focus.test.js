@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { harness, installFakeBackend, pngPixels, screenshot, useBrowser } from './support.js';
+import { contrast } from '../../src/lib/theme/contrast.js';
 
 // Keyboard focus with the real keys: every drawer and dialog takes the focus when it opens,
 // keeps Tab and Shift+Tab inside while it is on top, and gives the focus back when it closes.
@@ -181,9 +182,7 @@ test('News offline: its one control keeps the focus', async () => {
 // Per side of `box` (page pixels): the longest run of pixels, across the middle of that
 // side from 3 outside to 6 inside, that differ by 3:1 or more between two screenshots.
 function ringRuns(before, after, box) {
-  const lum = (rgb) => rgb.map((v) => v / 255).map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
-    .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
-  const ratio = (a, b) => { const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x); return (hi + 0.05) / (lo + 0.05); };
+  const ratio = (a, b) => contrast(a.map((v) => v / 255), b.map((v) => v / 255));
   const cx = Math.round(box.x + box.width / 2);
   const cy = Math.round(box.y + box.height / 2);
   const l = Math.round(box.x);

@@ -94,22 +94,11 @@ const STATES = [
   ['project settings', async () => {}],
   ['theme menu', async (page) => page.locator('.appbar').getByRole('button', { name: /Illetes/ }).click()],
   ['file menu', async (page) => { await page.keyboard.press('Escape'); await page.mouse.click(5, 400); await page.getByRole('button', { name: 'File' }).click(); }],
-  ['RSS widget', async (page) => {
-    await page.getByRole('button', { name: 'Add' }).click();
-    await page.getByRole('menuitem', { name: 'Add RSS' }).click();
-  }],
-  ['HTML widget', async (page) => {
-    await page.getByRole('button', { name: 'Add' }).click();
-    await page.getByRole('menuitem', { name: 'Add HTML' }).click();
-  }],
-  ['background', async (page) => {
-    await page.getByRole('button', { name: 'Add' }).click();
-    await page.getByRole('menuitem', { name: 'Background' }).click();
-  }],
-  ['overlay', async (page) => {
-    await page.getByRole('button', { name: 'Add' }).click();
-    await page.getByRole('menuitem', { name: 'Overlay' }).click();
-  }],
+  ...[['RSS widget', 'Add RSS'], ['HTML widget', 'Add HTML'], ['background', 'Background'], ['overlay', 'Overlay']]
+    .map(([state, entry]) => [state, async (page) => {
+      await page.getByRole('button', { name: 'Add' }).click();
+      await page.getByRole('menuitem', { name: entry }).click();
+    }]),
   ['players', async (page) => {
     await page.getByRole('button', { name: 'Players' }).click();
     await page.locator('aside.drawer').waitFor();
