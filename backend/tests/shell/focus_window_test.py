@@ -22,6 +22,8 @@ run(async () => {
   await act({ do: 'park' });
   await keys([{ key: 'Escape' }]); // nothing selected: only the focus changes what shows
   await until('no selection', () => rect.getAttribute('aria-pressed') === 'false');
+  document.activeElement.blur(); // the menu's entry handed the focus to the new rectangle
+  await until('no focus on the rectangle', () => document.activeElement !== rect);
   await frames();
   const r = rect.getBoundingClientRect();
   const box = [r.left, r.top, r.right, r.bottom];
@@ -147,6 +149,7 @@ class FocusWindowTest(unittest.TestCase):
         self.assertEqual(seen["ratio"], 1, seen)
         self.assertEqual(seen["ring"]["size"], seen["view"], "the page fills the window")
         self.assertTrue(seen["focusVisible"], seen)
+        self.assertGreater(seen["tabs"], 0, seen)
         self.assertEqual(seen["selected"], "false", seen)
         self.assertLess(seen["zoom"], 0.5, seen)
         # Every side shows at least two screen pixels that differ by 3:1 or more from what was
