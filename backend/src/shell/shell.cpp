@@ -20,6 +20,7 @@
 #include "lib/startup/window_state.hpp"
 #include "platform/error_box.hpp"
 #include "platform/files.hpp"
+#include "platform/user_folders.hpp"
 #include "shell/crash_budget.hpp"
 #include "shell/splash_colour.hpp"
 #include "shell/window_icon.hpp"
@@ -435,10 +436,14 @@ struct GtkShell::Impl {
     // Set-up of the view -------------------------------------------------------------
 
     WebKitWebContext* make_context() {
-        const std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / ctx.identifier / "webkit";
-        const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / ctx.identifier / "webkit";
-        WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        // Without a home there is nowhere of the user's to keep them: nothing is kept.
+        const auto data = platform::xdg_folder(platform::XdgFolder::Data);
+        const auto cache = platform::xdg_folder(platform::XdgFolder::Cache);
+        WebKitWebsiteDataManager* data_manager =
+            data && cache ? webkit_website_data_manager_new(
+                                "base-data-directory", (*data / ctx.identifier / "webkit").c_str(),
+                                "base-cache-directory", (*cache / ctx.identifier / "webkit").c_str(), nullptr)
+                          : webkit_website_data_manager_new_ephemeral();
         WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data_manager);
         g_object_unref(data_manager);
         webkit_web_context_set_sandbox_enabled(web, TRUE);
