@@ -647,14 +647,11 @@ OrderedJson write_j(const R& r) {
     return o;
 }
 
-// The text writer: the same bytes as dump() of the tree above (indent 2, or compact), made
-// without building the tree.
+// The text writer: the same bytes as dump(2) of the tree above, made without building the tree.
 struct TextOut {
     std::string& out;
-    bool pretty;
     std::size_t depth = 0;
     void line_break() {
-        if (!pretty) return;
         out += '\n';
         out.append(depth * 2, ' ');
     }
@@ -733,7 +730,7 @@ void put_j(TextOut& w, const R& r) {
         if (i > 0) w.out += ',';
         w.line_break();
         put_text(w, f.key);
-        w.out += w.pretty ? ": " : ":";
+        w.out += ": ";
         put_j(w, r.*(f.member));
     });
     --w.depth;
@@ -742,10 +739,10 @@ void put_j(TextOut& w, const R& r) {
 }
 
 template <IsRecord R>
-std::string write_text(const R& r, bool pretty, std::size_t size_hint) {
+std::string write_text(const R& r, std::size_t size_hint) {
     std::string out;
     out.reserve(size_hint);
-    TextOut w{out, pretty};
+    TextOut w{out};
     put_j(w, r);
     return out;
 }
@@ -790,9 +787,7 @@ OrderedJson to_json(const UpdateInfo& u) { return write_j(u); }
 OrderedJson to_json(const PlayerInfo& p) { return write_j(p); }
 OrderedJson to_json(const UploadProgress& p) { return write_j(p); }
 
-std::string write_design_pretty(const Design& d) { return write_text(d, true, design_size_hint(d)); }
-std::string write_design_compact(const Design& d) { return write_text(d, false, design_size_hint(d)); }
-std::string write_compact(const OrderedJson& j) { return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+std::string write_design_pretty(const Design& d) { return write_text(d, design_size_hint(d)); }
 
 std::string_view variant_name(LayoutMode v) { return Enum<LayoutMode>::names[static_cast<std::size_t>(v)]; }
 std::string_view variant_name(WidgetKind v) { return Enum<WidgetKind>::names[static_cast<std::size_t>(v)]; }

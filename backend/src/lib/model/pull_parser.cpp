@@ -232,10 +232,8 @@ std::string PullParser::describe_number(const Number& n) {
     if (n.integer) {
         return "integer `" + std::string(n.negative && n.magnitude != 0 ? "-" : "") + std::to_string(n.magnitude) + "`";
     }
-    return describe_real(n.real);
+    return describe_float(n.real);
 }
-
-std::string PullParser::describe_real(double v) { return describe_float(v); }
 
 Error PullParser::mismatch(std::string_view expected) {
     const std::string tail = ", expected " + std::string(expected);
