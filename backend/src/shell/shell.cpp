@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "config/settings_store.hpp"
 #include "lib/core/encoding.hpp"
 #include "lib/core/json_depth.hpp"
 #include "lib/startup/window_state.hpp"
@@ -529,30 +530,11 @@ struct GtkShell::Impl {
     // Until the page draws its first frame the window and the view show the splash's colour
     // for the stored theme and mode, never the toolkit's light grey.
     void paint_splash_background() {
-        std::string theme = "illetes";
-        bool dark = true;
-        if (auto text = platform::read_file(runtime.settings_dir / "settings.json")) {
-            const Json stored = Json::parse(*text, nullptr, false);
-            if (stored.is_object()) {
-                if (auto t = stored.find("theme"); t != stored.end() && t->is_string()) theme = t->get<std::string>();
-                if (auto m = stored.find("mode"); m != stored.end() && m->is_string()) dark = *m != "light";
-            }
-        }
-        std::optional<Rgb> colour;
-        for (const auto& f : ctx.files) {
-            const std::string_view key = f.key;
-            if (key.rfind("/assets/index-", 0) != 0 || key.size() < 4 || key.substr(key.size() - 4) != ".css") continue;
-            if (auto sheet = embedded_file(ctx.files, key)) {
-                colour = splash_colour(*sheet, theme, dark);
-                if (!colour) colour = splash_colour(*sheet, "illetes", dark);
-            }
-            break;
-        }
-        if (!colour) return;
-        const GdkRGBA rgba{colour->r, colour->g, colour->b, 1};
+        const StoredTheme stored = load_stored_theme(runtime.settings_dir);
+        const Rgb8 colour = splash_colour(splash_table(), stored.theme, stored.mode != "light");
+        const GdkRGBA rgba{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, 1};
         webkit_web_view_set_background_color(view, &rgba);
-        char* css = g_strdup_printf("window { background-color: rgb(%d, %d, %d); }", static_cast<int>(colour->r * 255 + 0.5),
-                                    static_cast<int>(colour->g * 255 + 0.5), static_cast<int>(colour->b * 255 + 0.5));
+        char* css = g_strdup_printf("window { background-color: rgb(%d, %d, %d); }", colour.r, colour.g, colour.b);
         GtkCssProvider* provider = gtk_css_provider_new();
         gtk_css_provider_load_from_data(provider, css, -1, nullptr);
         gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
