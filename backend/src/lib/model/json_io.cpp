@@ -258,6 +258,23 @@ int first_missing(const std::bitset<32>& seen, std::size_t from = 0) {
     return missing;
 }
 
+// N of "struct X with N elements".
+constexpr std::size_t stated_elements(std::string_view array_name) {
+    std::size_t n = 0;
+    for (std::size_t i = array_name.rfind(" with ") + 6; i < array_name.size() && array_name[i] != ' '; ++i) {
+        n = n * 10 + static_cast<std::size_t>(array_name[i] - '0');
+    }
+    return n;
+}
+
+// A record read from an array too short for its required fields.
+template <class R>
+std::string too_short_message(int missing) {
+    static_assert(stated_elements(Record<R>::array_name) == std::tuple_size_v<std::remove_const_t<decltype(Record<R>::fields)>>,
+                  "the array name must state the number of fields");
+    return "invalid length " + std::to_string(missing) + ", expected " + std::string(Record<R>::array_name);
+}
+
 template <class R>
 std::string_view field_key(std::size_t index) {
     std::string_view k;
@@ -406,7 +423,7 @@ Status read_v(const Json& v, R& out) {
         }
         int missing = first_missing<R>(seen, len);
         if (missing >= 0) {
-            return Error{"invalid length " + std::to_string(missing) + ", expected " + std::string(Record<R>::array_name)};
+            return Error{too_short_message<R>(missing)};
         }
         if (len > n) return Error{"invalid length " + std::to_string(len) + ", expected fewer elements in array"};
         return {};
@@ -584,7 +601,7 @@ Status read_t(PullParser& p, R& out) {
         }
         int missing = first_missing<R>(seen, count);
         if (missing >= 0) {
-            return p.fail("invalid length " + std::to_string(missing) + ", expected " + std::string(Record<R>::array_name));
+            return p.fail(too_short_message<R>(missing));
         }
         return {};
     }
