@@ -49,7 +49,7 @@ function withHue(ramp, hue, chromaFactor) {
   return ramp.steps.map(([l, c]) => [l, c * chromaFactor, hue]);
 }
 
-function paletteOf(id) {
+export function paletteOf(id) {
   if (id === DEFAULT_THEME) return DefaultPalette;
   const surface = SurfaceRamps[id];
   const [, sc, sh] = surface[5];
