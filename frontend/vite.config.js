@@ -1,9 +1,11 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { projectVersion } from './tools/build-version.mjs';
 
 export default defineConfig({
   plugins: [svelte()],
   base: './',
+  define: { __BUILT_IN_VERSION__: JSON.stringify(projectVersion().release) },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
