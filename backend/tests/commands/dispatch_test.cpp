@@ -101,6 +101,40 @@ TEST(Dispatch, AnswersExactlyOnceEvenWhenTheHandlerFails) {
     EXPECT_EQ(ok.answer->value(), OrderedJson("x"));
 }
 
+// Wherever the bad bytes sit, the answer is the message the JSON writer gives for the whole
+// value; a value that writes stays as it was.
+TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
+    Runtime rt;
+    const std::vector<OrderedJson> cases = {
+        OrderedJson{{"ok", "fine"}, {"list", {1, "\xc3\x28", 3}}},
+        OrderedJson{{"outer", {{"ok", true}, {std::string("k\xe2\x82"), 1}}}},
+        OrderedJson::array({OrderedJson::array({"a", "b\xed\xa0\x80" "c"})}),
+        OrderedJson{{"script", std::string(100000, 'x') + "\xf5"}},
+    };
+    for (const OrderedJson& value : cases) {
+        std::string expected;
+        try {
+            (void)value.dump();
+        } catch (const std::exception& e) {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        CommandTable t;
+        t.add("answer", CommandThread::Loop, [value](const CommandArgs&) -> Answer { return value; });
+        Answered out;
+        ASSERT_TRUE(dispatch_command(make_call("answer", Json::object(), out), rt, t));
+        ASSERT_FALSE(out.answer->ok());
+        EXPECT_EQ(out.answer->error(), expected);
+    }
+    const OrderedJson good{{"name", "Foyer – Nordflügel"}, {"list", {"é", 1, nullptr}}, {"ключ", "✓"}};
+    CommandTable t;
+    t.add("answer", CommandThread::Loop, [good](const CommandArgs&) -> Answer { return good; });
+    Answered out;
+    ASSERT_TRUE(dispatch_command(make_call("answer", Json::object(), out), rt, t));
+    ASSERT_TRUE(out.answer->ok());
+    EXPECT_EQ(out.answer->value(), good);
+}
+
 TEST(Dispatch, TaskCommandsRunThroughTheSpawner) {
     std::vector<std::function<void()>> queued;
     Runtime rt;
