@@ -422,9 +422,7 @@ struct GtkShell::Impl {
         call.name = name;
         call.args = std::move(args);
         call.app = loads.back().get();
-        call.respond = [finish](Answer a) {
-            finish(a.ok() ? json_text(OrderedJson{{"ok", std::move(a).value()}}) : json_text(OrderedJson{{"err", a.error()}}));
-        };
+        call.respond = [finish](Answer a) { finish(answer_text(std::move(a))); };
         if (!dispatch_command(std::move(call), runtime, options.commands ? *options.commands : command_table())) {
             finish(json_text(OrderedJson{{"err", "Command " + name + " not found"}}));
         }

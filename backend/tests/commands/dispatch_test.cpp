@@ -135,6 +135,36 @@ TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
     EXPECT_EQ(out.answer->value(), good);
 }
 
+// The reply text is what the JSON writer gives for {"ok": value} or {"err": message}, byte for
+// byte, whatever the answer holds.
+TEST(Dispatch, ReplyTextIsTheJsonWritersText) {
+    std::string every_control;
+    for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
+    std::vector<OrderedJson> values;
+    // Each kind of special byte at every place of an eight-byte word, alone and next to others.
+    for (const std::string special : {"\"", "\\", "\n", "\x01", "\x1f", "\xc3\xa9", "\xe2\x9c\x93", "\xc3"}) {
+        for (std::size_t k = 0; k < 17; ++k) {
+            values.push_back(std::string(k, 'a') + special + std::string(9, ' ') + special + special + "~");
+        }
+    }
+    values.insert(values.end(), {
+        "",
+        "plain text",
+        every_control + "\"\\/\x7f end",
+        "Nordflügel – ключ ✓ \xf0\x9f\x98\x80",
+        "sub \"quoted\"\r\n" + std::string(70000, 'x') + "\n",
+        std::string("bad \xff here \xc3"),
+        OrderedJson{{"list", {1, "a\nb", nullptr}}, {"bad", std::string("\xed\xa0\x80")}},
+        42,
+    });
+    for (const OrderedJson& v : values) {
+        const std::string expected =
+            OrderedJson{{"ok", v}}.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+        EXPECT_EQ(answer_text(Answer(v)), expected) << v.dump(-1, ' ', true, OrderedJson::error_handler_t::replace);
+    }
+    EXPECT_EQ(answer_text(Answer(Error{"Datei \"x\" fehlt\n"})), R"({"err":"Datei \"x\" fehlt\n"})");
+}
+
 TEST(Dispatch, TaskCommandsRunThroughTheSpawner) {
     std::vector<std::function<void()>> queued;
     Runtime rt;
