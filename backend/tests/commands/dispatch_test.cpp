@@ -101,10 +101,19 @@ TEST(Dispatch, AnswersExactlyOnceEvenWhenTheHandlerFails) {
     EXPECT_EQ(ok.answer->value(), OrderedJson("x"));
 }
 
+// What dispatch answers for a handler that returns value.
+Answer answer_of(const OrderedJson& value) {
+    CommandTable t;
+    t.add("answer", CommandThread::Loop, [value](const CommandArgs&) -> Answer { return value; });
+    Answered out;
+    EXPECT_TRUE(dispatch_command(make_call("answer", Json::object(), out), Runtime{}, t));
+    EXPECT_EQ(out.count, 1);
+    return out.answer.value_or(Answer(Error{"no answer"}));
+}
+
 // Wherever the bad bytes sit, the answer is the message the JSON writer gives for the whole
 // value; a value that writes stays as it was.
 TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
-    Runtime rt;
     const std::vector<OrderedJson> cases = {
         OrderedJson{{"ok", "fine"}, {"list", {1, "\xc3\x28", 3}}},
         OrderedJson{{"outer", {{"ok", true}, {std::string("k\xe2\x82"), 1}}}},
@@ -119,20 +128,14 @@ TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
             expected = e.what();
         }
         ASSERT_FALSE(expected.empty());
-        CommandTable t;
-        t.add("answer", CommandThread::Loop, [value](const CommandArgs&) -> Answer { return value; });
-        Answered out;
-        ASSERT_TRUE(dispatch_command(make_call("answer", Json::object(), out), rt, t));
-        ASSERT_FALSE(out.answer->ok());
-        EXPECT_EQ(out.answer->error(), expected);
+        const Answer a = answer_of(value);
+        ASSERT_FALSE(a.ok());
+        EXPECT_EQ(a.error(), expected);
     }
     const OrderedJson good{{"name", "Foyer – Nordflügel"}, {"list", {"é", 1, nullptr}}, {"ключ", "✓"}};
-    CommandTable t;
-    t.add("answer", CommandThread::Loop, [good](const CommandArgs&) -> Answer { return good; });
-    Answered out;
-    ASSERT_TRUE(dispatch_command(make_call("answer", Json::object(), out), rt, t));
-    ASSERT_TRUE(out.answer->ok());
-    EXPECT_EQ(out.answer->value(), good);
+    const Answer a = answer_of(good);
+    ASSERT_TRUE(a.ok());
+    EXPECT_EQ(a.value(), good);
 }
 
 // The reply text is what the JSON writer gives for {"ok": value} or {"err": message}, byte for
