@@ -1,8 +1,13 @@
-// Time to compile one large design into autorun.brs.
+// Time to compile one large design into autorun.brs: the generator alone, and the whole
+// compile_design command as the page calls it (reading its argument, answering, and the
+// answer's text as the shell writes it) against the generator on the same design.
 #include <benchmark/benchmark.h>
 
 #include "brs_codegen/autorun.hpp"
+#include "lib/commands/command.hpp"
+#include "lib/model/json_io.hpp"
 #include "ratio.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -56,12 +61,44 @@ void BM_GenerateAutorun(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+void BM_CompileDesignCommand(benchmark::State& state) {
+    const zr::Design d = large_design(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+    const zr::Json args{{"design", zr::Json::parse(zr::to_json(d).dump())}};
+    const zr::test::TempDir settings;  // no operator files: the defaults, as the generator run uses
+    zr::Runtime rt;
+    rt.settings_dir = settings.path();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        // The shell hands over the arguments it has just read; copying them is not the command's.
+        state.PauseTiming();
+        std::string reply;
+        zr::CommandCall call;
+        call.name = "compile_design";
+        call.args = args;
+        state.ResumeTiming();
+        call.respond = [&reply](zr::Answer a) { reply = zr::answer_text(std::move(a)); };
+        zr::dispatch_command(std::move(call), rt);
+        if (reply.rfind("{\"ok\":", 0) != 0) {
+            state.SkipWithError(reply.substr(0, 200).c_str());
+            return;
+        }
+        bytes = reply.size();
+        benchmark::DoNotOptimize(reply.data());
+    }
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+
 }  // namespace
 
 // widgets, video windows (also the limit), portrait
-BENCHMARK(BM_GenerateAutorun)->Args({10, 2, 0})->Args({300, 2, 0})->Args({500, 2, 0})->Args({300, 2, 1})->Args({1000, 16, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateAutorun)->Args({10, 2, 0})->Args({300, 2, 0})->Args({500, 2, 0})->Args({300, 2, 1})->Args({1000, 16, 1})->Args({1000, 2, 1})->Unit(benchmark::kMillisecond);
+// widgets, video windows (the operator files' default limit, 2)
+BENCHMARK(BM_CompileDesignCommand)->Args({1000, 2})->Unit(benchmark::kMillisecond);
 
-// The goal is a time of its own, not a reference program.
+// The generator's goal is a time of its own, not a reference program.
 int main(int argc, char** argv) {
-    return zr::bench::run_with_ratios(argc, argv, {{"autorun_brs_500_widgets_2_videos", "BM_GenerateAutorun/500/2/0", "", 1e-3}});
+    return zr::bench::run_with_ratios(argc, argv,
+                                      {{"autorun_brs_500_widgets_2_videos", "BM_GenerateAutorun/500/2/0", "", 1e-3},
+                                       {"compile_design_command_1000_widgets", "BM_CompileDesignCommand/1000/2",
+                                        "BM_GenerateAutorun/1000/2/1"}});
 }

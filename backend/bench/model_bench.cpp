@@ -1,5 +1,6 @@
 // Reading and writing a large design.json against nlohmann/json on the same text: the
-// writer against dump(2) of the same document already held as an ordered_json tree.
+// reader against its SAX parse (no tree, like ours), the writer against dump(2) of the same
+// document already held as an ordered_json tree.
 #include <benchmark/benchmark.h>
 
 #include "ratio.hpp"
@@ -64,6 +65,36 @@ void BM_NlohmannParse(benchmark::State& state) {
 }
 BENCHMARK(BM_NlohmannParse);
 
+// The floor for a reader that builds no tree: nlohmann's SAX parse of the same text with a
+// handler that only looks at each event, as a pull parser does.
+struct CountingSax : nlohmann::json_sax<zr::Json> {
+    std::size_t events = 0;
+    bool null() override { return ++events != 0; }
+    bool boolean(bool) override { return ++events != 0; }
+    bool number_integer(number_integer_t) override { return ++events != 0; }
+    bool number_unsigned(number_unsigned_t) override { return ++events != 0; }
+    bool number_float(number_float_t, const string_t&) override { return ++events != 0; }
+    bool string(string_t&) override { return ++events != 0; }
+    bool binary(binary_t&) override { return ++events != 0; }
+    bool start_object(std::size_t) override { return ++events != 0; }
+    bool key(string_t&) override { return ++events != 0; }
+    bool end_object() override { return ++events != 0; }
+    bool start_array(std::size_t) override { return ++events != 0; }
+    bool end_array() override { return ++events != 0; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+void BM_NlohmannSaxParse(benchmark::State& state) {
+    for (auto _ : state) {
+        CountingSax sax;
+        const bool ok = zr::Json::sax_parse(text(), &sax);
+        if (!ok) state.SkipWithError("sax parse failed");
+        benchmark::DoNotOptimize(sax.events);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+BENCHMARK(BM_NlohmannSaxParse);
+
 void BM_NlohmannParseThenReadValue(benchmark::State& state) {
     for (auto _ : state) {
         auto d = zr::read_design_value(zr::Json::parse(text()));
@@ -96,6 +127,6 @@ BENCHMARK(BM_NlohmannDumpPretty);
 
 int main(int argc, char** argv) {
     return zr::bench::run_with_ratios(argc, argv,
-                                      {{"design_json_read_500_widgets", "BM_ReadDesignText", "BM_NlohmannParse"},
+                                      {{"design_json_read_500_widgets", "BM_ReadDesignText", "BM_NlohmannSaxParse"},
                                        {"design_json_pretty_write_500_widgets", "BM_WriteDesignPretty", "BM_NlohmannDumpPretty"}});
 }

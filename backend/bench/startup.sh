@@ -31,6 +31,25 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build" "$runs"
 fi
 
+# The bare window draws the way ours does: GPU compositing only where the designer would use it
+# (forced above, or a render node of a real driver and no software GL asked for).
+bare_way=(--no-gpu-compositing)
+if [ -n "${GPU_COMPOSITING:-}" ]; then
+  if [ "$GPU_COMPOSITING" = 1 ]; then bare_way=(); fi
+else
+  soft="$(printf '%s' "${LIBGL_ALWAYS_SOFTWARE:-}" | tr '[:upper:]' '[:lower:]')"
+  gallium="$(printf '%s' "${GALLIUM_DRIVER:-}" | tr '[:upper:]' '[:lower:]')"
+  case "$soft" in 1|true|y|yes) ;; *)
+    case "$gallium" in llvmpipe|softpipe|swr) ;; *)
+      for node in /sys/class/drm/renderD*; do
+        [ -e "$node" ] || continue
+        driver="$(readlink "$node/device/driver" 2>/dev/null || true)"
+        if [ "${driver##*/}" != vgem ]; then bare_way=(); fi
+      done ;;
+    esac ;;
+  esac
+fi
+
 bare="$build/bench/bare_window"
 if [ ! -x "$bare" ] || [ "$here/bare_window.cpp" -nt "$bare" ]; then
   mkdir -p "$build/bench"
@@ -150,8 +169,8 @@ for run in $(seq 1 "$runs"); do
   for who in $order; do
     case "$who" in
       ours) read -r m p < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p") ;;
-      bare) read -r m p < <(window_run "$bare"); bare_map+=("$m"); bare_pss+=("$p") ;;
-      boxed) read -r m _ < <(window_run "$bare" --sandbox); boxed_map+=("$m") ;;
+      bare) read -r m p < <(window_run "$bare" "${bare_way[@]}"); bare_map+=("$m"); bare_pss+=("$p") ;;
+      boxed) read -r m _ < <(window_run "$bare" --sandbox "${bare_way[@]}"); boxed_map+=("$m") ;;
     esac
   done
   read -r u g < <(usable_run); usable+=("$u"); gaps+=("$g")

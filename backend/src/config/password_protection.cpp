@@ -150,40 +150,74 @@ MachineSecret system_machine_secret() {
     return [] { return platform::read_machine_id(); };
 }
 
-Result<std::string> protect_password(const std::filesystem::path& dir, const MachineSecret& secret,
-                                     std::string_view plain) {
-    auto id = secret();
-    if (!id) return std::move(id).take_error();
-    auto salt = read_or_create_salt(dir);
-    if (!salt) return std::move(salt).take_error();
-    auto key = derive_key(*id, *salt);
-    if (!key) return std::move(key).take_error();
-    auto sealed = seal(*key, plain);
+namespace {
+
+// The key of one settings folder: the machine secret and the salt are read, and the key
+// derived, on first use only, so a settings file with many players pays for it once.
+class FolderKey {
+public:
+    FolderKey(const std::filesystem::path& dir, const MachineSecret& secret, bool create_salt)
+        : dir_(dir), secret_(secret), create_salt_(create_salt) {}
+
+    const Result<std::string>& get() {
+        if (!key_) key_.emplace(derive());
+        return *key_;
+    }
+
+private:
+    Result<std::string> derive() const {
+        auto id = secret_();
+        if (!id) return std::move(id).take_error();
+        auto salt = create_salt_ ? read_or_create_salt(dir_) : read_salt(dir_);
+        if (!salt) return std::move(salt).take_error();
+        return derive_key(*id, *salt);
+    }
+
+    const std::filesystem::path& dir_;
+    const MachineSecret& secret_;
+    bool create_salt_;
+    std::optional<Result<std::string>> key_;
+};
+
+Result<std::string> protect_with(FolderKey& key, std::string_view plain) {
+    const auto& k = key.get();
+    if (!k) return Error{k.error()};
+    auto sealed = seal(*k, plain);
     if (!sealed) return std::move(sealed).take_error();
     return std::string(kProtectedPrefix) + base64_encode(*sealed);
 }
 
-std::optional<std::string> unprotect_password(const std::filesystem::path& dir, const MachineSecret& secret,
-                                              std::string_view stored) {
+std::optional<std::string> unprotect_with(FolderKey& key, std::string_view stored) {
     if (!stored.starts_with(kProtectedPrefix)) return std::nullopt;
     auto sealed = base64_decode(stored.substr(kProtectedPrefix.size()));
     if (!sealed) return std::nullopt;
-    auto id = secret();
-    if (!id) return std::nullopt;
-    auto salt = read_salt(dir);
-    if (!salt) return std::nullopt;
-    auto key = derive_key(*id, *salt);
-    if (!key) return std::nullopt;
-    auto plain = open_sealed(*key, *sealed);
+    const auto& k = key.get();
+    if (!k) return std::nullopt;
+    auto plain = open_sealed(*k, *sealed);
     if (!plain || !is_valid_utf8(*plain)) return std::nullopt;
     return plain;
 }
 
+}  // namespace
+
+Result<std::string> protect_password(const std::filesystem::path& dir, const MachineSecret& secret,
+                                     std::string_view plain) {
+    FolderKey key(dir, secret, true);
+    return protect_with(key, plain);
+}
+
+std::optional<std::string> unprotect_password(const std::filesystem::path& dir, const MachineSecret& secret,
+                                              std::string_view stored) {
+    FolderKey key(dir, secret, false);
+    return unprotect_with(key, stored);
+}
+
 Status protect_passwords(nlohmann::json& settings, const std::filesystem::path& dir, const MachineSecret& secret) {
+    FolderKey key(dir, secret, true);
     std::optional<Error> failure;
     for_each_password(settings, [&](std::string& pw) {
         if (failure || pw.empty()) return;
-        auto p = protect_password(dir, secret, pw);
+        auto p = protect_with(key, pw);
         if (!p) {
             failure = std::move(p).take_error();
             return;
@@ -195,9 +229,10 @@ Status protect_passwords(nlohmann::json& settings, const std::filesystem::path& 
 }
 
 void unprotect_passwords(nlohmann::json& settings, const std::filesystem::path& dir, const MachineSecret& secret) {
+    FolderKey key(dir, secret, false);
     for_each_password(settings, [&](std::string& pw) {
         if (!pw.starts_with(kProtectedPrefix)) return;
-        pw = unprotect_password(dir, secret, pw).value_or(std::string());
+        pw = unprotect_with(key, pw).value_or(std::string());
     });
 }
 

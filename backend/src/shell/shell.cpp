@@ -440,9 +440,7 @@ struct GtkShell::Impl {
         call.name = name;
         call.args = std::move(args);
         call.app = loads.back().get();
-        call.respond = [finish](Answer a) {
-            finish(a.ok() ? json_text(OrderedJson{{"ok", std::move(a).value()}}) : json_text(OrderedJson{{"err", a.error()}}));
-        };
+        call.respond = [finish](Answer a) { finish(answer_text(std::move(a))); };
         if (!dispatch_command(std::move(call), runtime, options.commands ? *options.commands : command_table())) {
             finish(json_text(OrderedJson{{"err", "Command " + name + " not found"}}));
         }
@@ -607,13 +605,20 @@ struct GtkShell::Impl {
     }
 
     // To the page of that load only, or to whichever page is shown when no load is given.
+    // Every event goes through one function body called with its arguments: a script text of
+    // its own per event would stay in the web process, which keeps what it compiled.
     void emit_to(std::optional<unsigned> load, const std::string& event, const OrderedJson& payload) {
-        std::string script = "window.__zirerirEmit(" + json_text(OrderedJson(event)) + "," + json_text(payload) + ")";
-        post([this, load, script = std::move(script)] {
+        post([this, load, event, payload = json_text(payload)] {
             if (load && *load != current_load()) return;
             if (view == nullptr || !is_app_uri(webkit_web_view_get_uri(view))) return;
-            webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                                nullptr, nullptr, nullptr, nullptr);
+            static constexpr char kBody[] = "window.__zirerirEmit(event, JSON.parse(payload));";
+            GVariantBuilder args;
+            g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+            g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
+            g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+            webkit_web_view_call_async_javascript_function(view, kBody, static_cast<gssize>(sizeof kBody - 1),
+                                                           g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+                                                           nullptr, nullptr);
         });
     }
 };

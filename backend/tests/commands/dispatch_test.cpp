@@ -101,6 +101,73 @@ TEST(Dispatch, AnswersExactlyOnceEvenWhenTheHandlerFails) {
     EXPECT_EQ(ok.answer->value(), OrderedJson("x"));
 }
 
+// What dispatch answers for a handler that returns value.
+Answer answer_of(const OrderedJson& value) {
+    CommandTable t;
+    t.add("answer", CommandThread::Loop, [value](const CommandArgs&) -> Answer { return value; });
+    Answered out;
+    EXPECT_TRUE(dispatch_command(make_call("answer", Json::object(), out), Runtime{}, t));
+    EXPECT_EQ(out.count, 1);
+    return out.answer.value_or(Answer(Error{"no answer"}));
+}
+
+// Wherever the bad bytes sit, the answer is the message the JSON writer gives for the whole
+// value; a value that writes stays as it was.
+TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
+    const std::vector<OrderedJson> cases = {
+        OrderedJson{{"ok", "fine"}, {"list", {1, "\xc3\x28", 3}}},
+        OrderedJson{{"outer", {{"ok", true}, {std::string("k\xe2\x82"), 1}}}},
+        OrderedJson::array({OrderedJson::array({"a", "b\xed\xa0\x80" "c"})}),
+        OrderedJson{{"script", std::string(100000, 'x') + "\xf5"}},
+    };
+    for (const OrderedJson& value : cases) {
+        std::string expected;
+        try {
+            (void)value.dump();
+        } catch (const std::exception& e) {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        const Answer a = answer_of(value);
+        ASSERT_FALSE(a.ok());
+        EXPECT_EQ(a.error(), expected);
+    }
+    const OrderedJson good{{"name", "Foyer – Nordflügel"}, {"list", {"é", 1, nullptr}}, {"ключ", "✓"}};
+    const Answer a = answer_of(good);
+    ASSERT_TRUE(a.ok());
+    EXPECT_EQ(a.value(), good);
+}
+
+// The reply text is what the JSON writer gives for {"ok": value} or {"err": message}, byte for
+// byte, whatever the answer holds.
+TEST(Dispatch, ReplyTextIsTheJsonWritersText) {
+    std::string every_control;
+    for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
+    std::vector<OrderedJson> values;
+    // Each kind of special byte at every place of an eight-byte word, alone and next to others.
+    for (const std::string special : {"\"", "\\", "\n", "\x01", "\x1f", "\xc3\xa9", "\xe2\x9c\x93", "\xc3"}) {
+        for (std::size_t k = 0; k < 17; ++k) {
+            values.push_back(std::string(k, 'a') + special + std::string(9, ' ') + special + special + "~");
+        }
+    }
+    values.insert(values.end(), {
+        "",
+        "plain text",
+        every_control + "\"\\/\x7f end",
+        "Nordflügel – ключ ✓ \xf0\x9f\x98\x80",
+        "sub \"quoted\"\r\n" + std::string(70000, 'x') + "\n",
+        std::string("bad \xff here \xc3"),
+        OrderedJson{{"list", {1, "a\nb", nullptr}}, {"bad", std::string("\xed\xa0\x80")}},
+        42,
+    });
+    for (const OrderedJson& v : values) {
+        const std::string expected =
+            OrderedJson{{"ok", v}}.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+        EXPECT_EQ(answer_text(Answer(v)), expected) << v.dump(-1, ' ', true, OrderedJson::error_handler_t::replace);
+    }
+    EXPECT_EQ(answer_text(Answer(Error{"Datei \"x\" fehlt\n"})), R"({"err":"Datei \"x\" fehlt\n"})");
+}
+
 TEST(Dispatch, TaskCommandsRunThroughTheSpawner) {
     std::vector<std::function<void()>> queued;
     Runtime rt;

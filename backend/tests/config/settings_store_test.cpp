@@ -148,6 +148,24 @@ TEST(SettingsStore, PlayerPasswordsAreProtectedOnDisk) {
     EXPECT_EQ(elsewhere["players"][0]["id"], "player-1");
 }
 
+// The machine secret and salt are read, and the key derived, once per save and once per load,
+// however many players there are.
+TEST(SettingsStore, ManyPasswordsShareOneKeyDerivation) {
+    test::TempDir tmp;
+    int asked = 0;
+    MachineSecret counting = [&asked] {
+        ++asked;
+        return Result<std::string>(std::string("machine-a"));
+    };
+    json value = {{"players", json::array()}};
+    for (int i = 0; i < 50; ++i) value["players"].push_back({{"id", "p" + std::to_string(i)}, {"dwsPassword", "pw" + std::to_string(i)}});
+    ASSERT_TRUE(save_settings(tmp.path(), value, counting).ok());
+    EXPECT_EQ(asked, 1);
+    asked = 0;
+    EXPECT_EQ(load_settings(tmp.path(), counting), value);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(SettingsStore, StoredPasswordFormsReadAsExpected) {
     test::TempDir tmp;
     ASSERT_TRUE(save_settings(tmp.path(), json{{"players", {{{"dwsPassword", "pw"}}}}}, secret_of("m")).ok());

@@ -92,6 +92,40 @@ test('a long toast outlives a later short one without moving sideways or replayi
   await page.close();
 });
 
+// Reading a computed style at its entrance would force a style and layout pass over all that
+// is new in the page at that moment (the rectangles of a layout just opened, with "Loaded").
+test('a toast slides in from the right without asking for any computed style', async () => {
+  const page = await open();
+  const seen = await page.evaluate(async () => {
+    const asked = [];
+    const real = window.getComputedStyle;
+    window.getComputedStyle = function (el, ...rest) {
+      asked.push(el?.className ?? String(el));
+      return real.call(this, el, ...rest);
+    };
+    window.__page.showToast('Loaded lobby.sig', 'success', 3000);
+    const animation = await new Promise((resolve) => {
+      const check = () => {
+        const a = document.querySelector('.toast')?.getAnimations()[0];
+        if (a) resolve(a);
+        else requestAnimationFrame(check);
+      };
+      check();
+    });
+    window.getComputedStyle = real;
+    const frames = animation.effect.getKeyframes();
+    const pick = (f) => ({ transform: f.transform, opacity: Number(f.opacity) });
+    return { asked, first: pick(frames[0]), last: pick(frames.at(-1)), duration: animation.effect.getTiming().duration };
+  });
+  assert.deepEqual(seen.asked.filter((c) => String(c).includes('toast')), []);
+  assert.deepEqual(seen.first, { transform: 'translateX(24px)', opacity: 0 });
+  assert.deepEqual(seen.last, { transform: 'translateX(0px)', opacity: 1 });
+  assert.equal(seen.duration, 200);
+  await page.waitForFunction(() => document.querySelector('.toast')?.getAnimations().length === 0);
+  await screenshot(page, 'toast-settled');
+  await page.close();
+});
+
 test('with the players drawer open, a toast sits clear of it and "+ Add Player" takes a real click', async () => {
   const page = await env.browser.newPage({ viewport: { width: 1280, height: 800 } });
   await installFakeBackend(page, {

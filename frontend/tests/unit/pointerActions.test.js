@@ -1,5 +1,5 @@
-import { describe, it, expect } from 'vitest';
-import { movedRect, resizedRect, splitterAction } from '../../src/lib/designer/pointerActions.js';
+import { describe, it, expect, vi, afterEach } from 'vitest';
+import { movedRect, moveAction, resizedRect, splitterAction } from '../../src/lib/designer/pointerActions.js';
 
 const canvas = { width: 1920, height: 1080 };
 
@@ -9,6 +9,71 @@ describe('moving', () => {
     expect(movedRect({ x: 100, y: 100 }, 100, 0, 0.5, rect, canvas)).toEqual({ x: 300, y: 100 });
     expect(movedRect({ x: 100, y: 100 }, 5000, 5000, 0.5, rect, canvas)).toEqual({ x: 1440, y: 810 });
     expect(movedRect({ x: 100, y: 100 }, -5000, -1, 0.5, rect, canvas)).toEqual({ x: 0, y: 98 });
+  });
+
+  describe('a drag', () => {
+    let frames = [];
+    const nextFrame = () => {
+      const run = frames;
+      frames = [];
+      for (const f of run) f?.();
+    };
+    afterEach(() => {
+      vi.unstubAllGlobals();
+      frames = [];
+    });
+
+    // A store that takes (or refuses) each position and hands the rectangle back as props do.
+    function drag({ refuse = false } = {}) {
+      vi.stubGlobal('requestAnimationFrame', (f) => frames.push(f));
+      vi.stubGlobal('cancelAnimationFrame', (id) => (frames[id - 1] = null));
+      const node = document.createElement('div');
+      const commits = [];
+      const rect = { x: 100, y: 100, width: 480, height: 270 };
+      const params = () => ({ scale: 0.5, rect: { ...rect }, bounds: canvas, onChange });
+      const action = moveAction(node, params());
+      function onChange(p) {
+        commits.push(p);
+        if (refuse) return;
+        Object.assign(rect, p);
+        action.update(params());
+      }
+      const ev = (type, x, y) => Object.assign(new Event(type), { clientX: x, clientY: y, pointerId: 1 });
+      node.dispatchEvent(ev('pointerdown', 10, 10));
+      return { node, commits, move: (x, y) => node.dispatchEvent(ev('pointermove', x, y)), up: (x, y) => node.dispatchEvent(ev('pointerup', x, y)) };
+    }
+
+    it('moves the rectangle at once and commits once a frame and at the release', () => {
+      const { node, commits, move, up } = drag();
+      move(20, 10);
+      move(30, 10);
+      move(40, 15);
+      expect([node.style.left, node.style.top]).toEqual(['160px', '110px']);
+      expect(commits).toEqual([]);
+      nextFrame();
+      expect(commits).toEqual([{ x: 160, y: 110 }]);
+      move(50, 15);
+      move(60, 20);
+      up(60, 20);
+      expect(commits).toEqual([{ x: 160, y: 110 }, { x: 200, y: 120 }]);
+      nextFrame();
+      nextFrame();
+      expect(commits.length).toBe(2);
+      expect([node.style.left, node.style.top]).toEqual(['200px', '120px']);
+      move(500, 500);
+      nextFrame();
+      expect(commits.length).toBe(2);
+    });
+
+    it('puts the rectangle back where the design kept it when the design refuses the move', () => {
+      const { node, commits, move, up } = drag({ refuse: true });
+      move(60, 10);
+      up(60, 10);
+      expect(commits).toEqual([{ x: 200, y: 100 }]);
+      expect(node.style.left).toBe('200px');
+      nextFrame();
+      expect([node.style.left, node.style.top]).toEqual(['100px', '100px']);
+    });
   });
 });
 

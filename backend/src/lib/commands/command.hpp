@@ -102,6 +102,10 @@ const CommandTable& command_table();
 // "Command {} not found"); otherwise exactly one answer through call.respond.
 bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& table = command_table());
 
+// The page's reply text for an answer: {"ok":value} or {"err":message}, compact, with any
+// invalid UTF-8 replaced.
+std::string answer_text(Answer answer);
+
 // Each subsystem registers its own commands.
 void register_shell_commands(CommandTable& t);     // settings, lists, versions, window, open_url, serial
 void register_project_commands(CommandTable& t);   // project files and image pickers

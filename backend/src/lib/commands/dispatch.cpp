@@ -1,12 +1,17 @@
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "lib/commands/command.hpp"
 #include "lib/core/json_depth.hpp"
+#include "lib/core/text.hpp"
 
 namespace zr {
 
@@ -91,6 +96,63 @@ std::vector<std::string> CommandTable::names() const {
 
 namespace {
 
+// The index of the first byte at or after i that is not ASCII or, with escapes, that JSON
+// escapes (a control character, '"', '\\'), found eight bytes at a time: the answers worth
+// the trouble are scripts of megabytes.
+std::size_t next_special(std::string_view s, std::size_t i, bool escapes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    // Exact in its lowest set bit, which is all that is used.
+    auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            std::uint64_t special = w & kHigh;
+            if (escapes) {
+                special |= ((w - 0x20 * kOnes) & ~w & kHigh) | has_zero(w ^ ('"' * kOnes)) | has_zero(w ^ ('\\' * kOnes));
+            }
+            if (special != 0) return i + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+        }
+    }
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 || (escapes && (c < 0x20 || c == '"' || c == '\\'))) break;
+    }
+    return i;
+}
+
+bool valid_utf8(std::string_view s) {
+    for (std::size_t i = next_special(s, 0, false); i < s.size(); i = next_special(s, i, false)) {
+        const std::size_t n = utf8_sequence(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The first string (value or key) of v that is not UTF-8, found without writing v out.
+std::optional<std::string> first_invalid_utf8(const OrderedJson& v) {
+    switch (v.type()) {
+        case OrderedJson::value_t::string: {
+            const auto& s = v.get_ref<const std::string&>();
+            if (valid_utf8(s)) return std::nullopt;
+            return s;
+        }
+        case OrderedJson::value_t::array:
+            for (const auto& item : v) {
+                if (auto bad = first_invalid_utf8(item)) return bad;
+            }
+            return std::nullopt;
+        case OrderedJson::value_t::object:
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!valid_utf8(it.key())) return it.key();
+                if (auto bad = first_invalid_utf8(it.value())) return bad;
+            }
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
 // Runs a handler and answers once; an escaping exception or an unwritable value still
 // yields exactly one answer.
 void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, const Runtime& rt) {
@@ -98,8 +160,9 @@ void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, c
     try {
         answer = entry.handler(CommandArgs(call, rt));
         if (answer.ok()) {
-            // Invalid UTF-8 in a value makes the writer fail: answer its message instead.
-            (void)answer.value().dump();
+            // Invalid UTF-8 in a value makes the writer fail: answer its message instead. Only
+            // the offending string is written, so the message is the writer's own.
+            if (auto bad = first_invalid_utf8(answer.value())) (void)OrderedJson(*bad).dump();
         }
     } catch (const std::exception& e) {
         answer = Error{e.what()};
@@ -137,6 +200,69 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
         respond(Error{std::string("unable to start task: ") + e.what()});
     }
     return true;
+}
+
+namespace {
+
+// A string as the JSON writer writes it (same escapes), in runs rather than byte by byte: a
+// compiled script of several megabytes is a single string. False, with out unchanged in
+// length, when s is not UTF-8.
+bool append_json_string(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::size_t start = out.size();
+    out.reserve(start + s.size() + s.size() / 8 + 2);
+    out += '"';
+    std::size_t run = 0;  // s[run, i) is copied at the next escape
+    for (std::size_t i = next_special(s, 0, true); i < s.size(); i = next_special(s, i, true)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            const std::size_t n = utf8_sequence(s, i);
+            if (n == 0) {
+                out.resize(start);
+                return false;
+            }
+            i += n;
+            continue;
+        }
+        out.append(s.data() + run, i - run);
+        switch (c) {
+            case '"': out.append("\\\"", 2); break;
+            case '\\': out.append("\\\\", 2); break;
+            case '\b': out.append("\\b", 2); break;
+            case '\f': out.append("\\f", 2); break;
+            case '\n': out.append("\\n", 2); break;
+            case '\r': out.append("\\r", 2); break;
+            case '\t': out.append("\\t", 2); break;
+            default:
+                out.append("\\u00", 4);
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+        run = ++i;
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+    return true;
+}
+
+}  // namespace
+
+std::string answer_text(Answer answer) {
+    if (answer.ok() && answer.value().is_string()) {
+        std::string out = "{\"ok\":";
+        if (append_json_string(out, answer.value().get_ref<const std::string&>())) {
+            out += '}';
+            return out;
+        }
+    }
+    // Moved in, not listed in braces: a brace list would copy a large answer once more.
+    OrderedJson wrapped = OrderedJson::object();
+    if (answer.ok()) {
+        wrapped["ok"] = std::move(answer).value();
+    } else {
+        wrapped["err"] = answer.error();
+    }
+    return wrapped.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 const CommandTable& command_table() {

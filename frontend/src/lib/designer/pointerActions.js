@@ -60,8 +60,9 @@ function capture(node, id) {
   }
 }
 
-// Shared drag skeleton: begin(e) returns false to ignore the press, move(e) runs per movement.
-function dragAction(node, getParams, { begin, move, stopPropagation }) {
+// Shared drag skeleton: begin(e) returns false to ignore the press, move(e) runs per movement,
+// end() once the press is over.
+function dragAction(node, getParams, { begin, move, end, stopPropagation }) {
   let dragging = false;
   const down = (e) => {
     if (stopPropagation) e.stopPropagation();
@@ -76,6 +77,7 @@ function dragAction(node, getParams, { begin, move, stopPropagation }) {
     if (!dragging) return;
     dragging = false;
     release(node, e.pointerId);
+    end?.();
   };
   node.addEventListener('pointerdown', down);
   node.addEventListener('pointermove', onMove);
@@ -90,9 +92,21 @@ function dragAction(node, getParams, { begin, move, stopPropagation }) {
 }
 
 // params: { scale, rect, bounds, onChange({x, y}), onStart() }
+// While the pointer moves, only this rectangle moves; the design hears of the position at most
+// once a frame and at the release. Each change of the design renders the whole canvas again,
+// and pointer moves come faster than frames.
 export function moveAction(node, initial) {
   let params = initial;
   let start = null;
+  let pending = null;
+  let frame = 0;
+  const commit = () => {
+    frame = 0;
+    if (!pending) return;
+    const p = pending;
+    pending = null;
+    params.onChange(p);
+  };
   const destroy = dragAction(node, () => params, {
     stopPropagation: true,
     begin(e, p) {
@@ -102,10 +116,31 @@ export function moveAction(node, initial) {
     },
     move(e, p) {
       if (!(p.scale > 0)) return;
-      p.onChange(movedRect(start, e.clientX - start.px, e.clientY - start.py, p.scale, p.rect, p.bounds));
+      pending = movedRect(start, e.clientX - start.px, e.clientY - start.py, p.scale, p.rect, p.bounds);
+      node.style.left = `${pending.x}px`;
+      node.style.top = `${pending.y}px`;
+      frame ||= requestAnimationFrame(commit);
+    },
+    end() {
+      cancelAnimationFrame(frame);
+      commit();
+      // Where the design placed it wins over where the drag left it (the two agree unless the
+      // design refused the move).
+      requestAnimationFrame(() => {
+        if (start === null || pending) return;
+        node.style.left = `${params.rect.x}px`;
+        node.style.top = `${params.rect.y}px`;
+      });
     },
   });
-  return { update: (next) => (params = next), destroy };
+  return {
+    update: (next) => (params = next),
+    destroy() {
+      cancelAnimationFrame(frame);
+      start = null;
+      destroy();
+    },
+  };
 }
 
 // params: { handle, scale, rect, bounds, ratio, min, onChange({x, y, width, height}), onStart() }
