@@ -250,7 +250,10 @@ class DesignState {
     clearTimeout(this.#timer);
     this.#timer = setTimeout(() => {
       this.#timer = null;
-      hooks.updateSettings({ projectFilePath: this.projectPath.lastKnownPath });
+      // Only the next start's "Load {name}" needs it; a failure is not worth a toast.
+      Promise.resolve(hooks.updateSettings({ projectFilePath: this.projectPath.lastKnownPath })).catch((e) =>
+        console.warn('settings write failed', e),
+      );
     }, TOUCH_DELAY_MS);
   }
 

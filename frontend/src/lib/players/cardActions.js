@@ -2,6 +2,7 @@
 import { designStore } from '../designer/designStore.svelte.js';
 import { showToast } from '../toast/toast.svelte.js';
 import { t } from '../i18n/i18n.svelte.js';
+import { reportSettingsFailure } from '../shell/settings-cache.js';
 import { trackerFor } from './uploadTracker.svelte.js';
 import { IDENTITY_KEYS, ensurePlayerId, mergeDeviceInfo, removePlayer, updatePlayer } from './playersStore.svelte.js';
 
@@ -37,20 +38,25 @@ export async function uploadFromCard(stored, fields) {
   }
 }
 
-export function saveFromCard(stored, fields) {
+export async function saveFromCard(stored, fields) {
   const name = cardName(fields);
-  updatePlayer(ensurePlayerId(stored), {
+  const write = updatePlayer(ensurePlayerId(stored), {
     name,
     ip: fields.ip.trim(),
     https: fields.https,
     dwsUsername: fields.dwsUsername,
     dwsPassword: fields.dwsPassword,
   });
-  showToast(t('players.savedToast', { name }), 'success');
+  try {
+    await write;
+    showToast(t('players.savedToast', { name }), 'success');
+  } catch (error) {
+    reportSettingsFailure(error);
+  }
 }
 
 export function deleteFromCard(stored) {
-  removePlayer(ensurePlayerId(stored));
+  return removePlayer(ensurePlayerId(stored)).catch(reportSettingsFailure);
 }
 
 // The card's edit fields, copied once from the stored record; values of another type
