@@ -25,6 +25,15 @@ export function saveSettings(settings) {
   return invoke('save_settings', { settings });
 }
 
+// Tells the program what becomes of the window's close; a failure only reaches the console
+// (the program closes by itself when no answer comes).
+export function answerCloseRequest(answer) {
+  return invoke('answer_close_request', { answer }).then(
+    () => undefined,
+    (e) => console.warn('close answer failed', e),
+  );
+}
+
 // Resolves with the version text, or the built-in one when the call fails.
 export function appVersion() {
   return invoke('app_version').then(
