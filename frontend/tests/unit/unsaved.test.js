@@ -144,7 +144,7 @@ describe('a close of the window', () => {
     savePreferences();
     await onCloseRequested();
     vi.useRealTimers();
-    expect(bridge.map((c) => c.cmd)).toEqual(['save_settings', 'answer_close_request']);
+    expect(bridge.map((c) => c.cmd)).toEqual(['save_settings', 'discard_draft', 'answer_close_request']);
     expect(answers()).toEqual(['close']);
   });
 

@@ -336,6 +336,16 @@ class DesignState {
     this.touch();
   }
 
+  // A kept draft: the design, the one it is compared with and the paths, as they were.
+  restoreDraft({ design, clean, path, lastKnownPath }) {
+    const max = this.appConfig.maxVideoPlayer;
+    const pathOrNull = (p) => (isText(p) && p !== '' ? p : null);
+    this.design = normalizeDesign(design, max);
+    this.#markClean(clean && typeof clean === 'object' ? normalizeDesign(clean, max) : this.design);
+    this.selection = null;
+    this.projectPath = { path: pathOrNull(path), lastKnownPath: pathOrNull(lastKnownPath) ?? this.projectPath.lastKnownPath };
+  }
+
   markSaved(saved) {
     this.#markClean({ ...saved, name: this.design.name });
   }

@@ -7,12 +7,7 @@ import { SettingsCache } from './settings-cache.js';
 import { designStore } from '../designer/designStore.svelte.js';
 import { confirmDiscard } from '../designer/projectActions.svelte.js';
 import { UnsavedPrompt } from '../dialogs/unsavedPrompt.svelte.js';
-
-// Replaceable in tests.
-const hooks = { endSession: async () => {} };
-export function configureCloseRequest(next) {
-  Object.assign(hooks, next);
-}
+import { endDraft } from './draft.svelte.js';
 
 // Writes every settings change still waiting for its delay; resolves when all are written.
 export async function flushSettingsWrites() {
@@ -29,7 +24,7 @@ export async function onCloseRequested() {
     if (!(await confirmDiscard())) return answerCloseRequest('stay');
   }
   await flushSettingsWrites();
-  await hooks.endSession();
+  await endDraft();
   return answerCloseRequest('close');
 }
 

@@ -34,6 +34,19 @@ export function answerCloseRequest(answer) {
   );
 }
 
+// The page's draft of its work, as JSON text; null when none is kept.
+export function loadDraft() {
+  return invoke('load_draft');
+}
+
+export function saveDraft(text) {
+  return invoke('save_draft', { text });
+}
+
+export function discardDraft() {
+  return invoke('discard_draft');
+}
+
 // Resolves with the version text, or the built-in one when the call fails.
 export function appVersion() {
   return invoke('app_version').then(
