@@ -44,6 +44,8 @@ TEST(CommandTable, EveryCommandOnceOnItsThread) {
         {"pick_background_image", CommandThread::Task},
         {"pick_overlay_image", CommandThread::Task},
         {"upload_to_player", CommandThread::Task},
+        {"upload_states", CommandThread::Loop},
+        {"await_upload", CommandThread::Task},
         {"test_connection", CommandThread::Task},
         {"probe_url", CommandThread::Task},
         {"preview_rss_feed", CommandThread::Task},

@@ -5,6 +5,7 @@ close leaves no draft behind.
 Runs under Xvfb; the web process and the program are ended with SIGKILL as a crash would end
 them, the page's script (window_driver.py) clicks and types as a user would.
 """
+import http.server
 import json
 import os
 import signal
@@ -65,6 +66,64 @@ run(async () => {
 """
 
 
+# An upload running when the web process dies, to a player that answers only when released.
+UPLOAD = r"""
+const toastsSeen = [];
+const pill = () => $('.player-row .pill');
+run(async () => {
+  new MutationObserver(() => {
+    for (const t of $$('.toast')) if (!toastsSeen.includes(t.textContent.trim())) toastsSeen.push(t.textContent.trim());
+  }).observe(document.body, { childList: true, subtree: true });
+  await designer();
+  const { phase } = await act({ do: 'phase' });
+  await click(button($('#designer-toolbar'), 'Players'));
+  const drawer = await until('the players drawer', () => $('.drawer'));
+  await until('the drawer to settle', () => drawer.getAnimations().length === 0);
+  if (phase === 0) {
+    await click($('.player-row .upload-icon-btn'));
+    await act({ do: 'held' });
+    await new Promise(() => {});  // this page ends here, killed
+  }
+  const seen = { during: await until('the running upload', () => $('.spinner', pill()) && pill().className) };
+  await act({ do: 'release' });
+  seen.after = await until('the result', () => !$('.spinner', pill()) && pill().textContent.trim());
+  seen.toast = await until('the toast', () => toastsSeen.find((t) => t.startsWith('Upload to')));
+  return seen;
+});
+"""
+
+
+class HeldPlayer:
+    """Holds every request until released, then answers 503."""
+
+    def __init__(self):
+        self.asked = threading.Event()
+        self.release = threading.Event()
+        held = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                held.asked.set()
+                held.release.wait(60)
+                self.send_response(503)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            do_POST = do_GET
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.release.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
 class DraftWindowTest(unittest.TestCase):
     def setUp(self):
         self.home = Home()
@@ -109,8 +168,8 @@ class DraftWindowTest(unittest.TestCase):
             kind, value = self.driver.outcome.get() if not self.driver.outcome.empty() else ("timeout", "")
             self.fail(f"the first page did not make its work ({kind}): {value}\n{program.output()}")
 
-    def start(self):
-        program = self.driver.start(STEPS)
+    def start(self, steps=STEPS):
+        program = self.driver.start(steps)
         self.addCleanup(program.stop)
         return program
 
@@ -136,6 +195,25 @@ class DraftWindowTest(unittest.TestCase):
         self.until_kept(first)
         first.stop()
         self.check_recovered_then_close(self.start())
+
+    def test_an_upload_running_when_the_web_process_dies_shows_and_ends_on_its_card(self):
+        player = HeldPlayer()
+        self.addCleanup(player.stop)
+        settings = os.path.dirname(self.draft)
+        os.makedirs(settings)
+        with open(os.path.join(settings, "settings.json"), "w") as f:
+            json.dump({"players": [{"id": "player-a", "name": "Lobby", "ip": f"127.0.0.1:{player.httpd.server_port}",
+                                    "https": False, "dwsUsername": "admin", "dwsPassword": ""}]}, f)
+        self.driver.actions["held"] = lambda what: (player.asked.wait(30), self.kept.set()) and None
+        self.driver.actions["release"] = lambda what: player.release.set()
+        program = self.start(UPLOAD)
+        self.until_kept(program)
+        for pid in web_processes(program.pid):
+            os.kill(pid, signal.SIGKILL)
+        seen = self.driver.finish(90)
+        self.assertIn("uploading", seen["during"])
+        self.assertEqual(seen["after"], "✕ Error")
+        self.assertTrue(seen["toast"].startswith("Upload to Lobby failed: "), seen)
 
 
 if __name__ == "__main__":

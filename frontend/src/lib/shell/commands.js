@@ -150,6 +150,17 @@ export function uploadToPlayer(design, player) {
   return invoke('upload_to_player', { design, player });
 }
 
+// The uploads running, or ended a moment ago, when the page loaded after its web process ended.
+export function uploadStates() {
+  return invoke('upload_states');
+}
+
+// Answers the PlayerInfo of the player's running upload once it has ended, or rejects with
+// its message.
+export function awaitUpload(playerId) {
+  return invoke('await_upload', { playerId });
+}
+
 // Subscribes for the life of the page; `callback` receives each UploadProgress payload.
 export function listenUploadProgress(callback) {
   return listen('upload:progress', (event) => callback(event.payload));
