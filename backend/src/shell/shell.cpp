@@ -614,8 +614,8 @@ struct GtkShell::Impl {
         webkit_web_view_load_uri(view, uri.c_str());
     }
 
-    // Crash or memory limit: a fresh web process runs the page's start-up again; a design not
-    // saved is lost, as after any crash. Ends repeating within a minute stop the program.
+    // Crash or memory limit: a fresh web process runs the page's start-up again, which takes
+    // up the page's draft and its running uploads. Ends repeating within a minute stop the program.
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
         static_cast<Impl*>(self)->web_process_ended(reason);
     }
