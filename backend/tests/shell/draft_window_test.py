@@ -18,23 +18,29 @@ from window_test import X_CLOSE, Home, wait_for, x
 from window_driver import Driver
 from crash_window_test import web_processes
 
-# Each load of the page asks which it is: the first makes the work, a later one finds it again.
-STEPS = r"""
+# Every toast's text, also of those that have left again; typing; a drawer done sliding in.
+COMMON = r"""
 const type = (text) => keys([{ type: text }]);
 const toastsSeen = [];
+const watchToasts = () => new MutationObserver(() => {
+  for (const t of $$('.toast')) if (!toastsSeen.includes(t.textContent.trim())) toastsSeen.push(t.textContent.trim());
+}).observe(document.body, { childList: true, subtree: true });
+const settled = (drawer) => until('the drawer to settle', () => drawer.getAnimations().length === 0);
+"""
+
+# Each load of the page asks which it is: the first makes the work, a later one finds it again.
+STEPS = COMMON + r"""
 const question = () => $('[role=alertdialog]');
 const row = (drawer, label) => $$('label.row', drawer).find((r) => $('.lbl', r).textContent.trim() === label);
 const openFeedback = async () => {
   await click($$('#hd-topbar .trigger').find((b) => b.getAttribute('aria-label') === 'Menu'));
   await click(byText(await until('the main menu', () => $('#hd-topbar [role=menu]')), 'button', 'Feedback'));
   const drawer = await until('the feedback drawer', () => $('.drawer.feedback'));
-  await until('the drawer to settle', () => drawer.getAnimations().length === 0);
+  await settled(drawer);
   return drawer;
 };
 run(async () => {
-  new MutationObserver(() => {
-    for (const t of $$('.toast')) if (!toastsSeen.includes(t.textContent.trim())) toastsSeen.push(t.textContent.trim());
-  }).observe(document.body, { childList: true, subtree: true });
+  watchToasts();
   await designer();
   const { phase } = await act({ do: 'phase' });
   if (phase === 0) {
@@ -67,18 +73,14 @@ run(async () => {
 
 
 # An upload running when the web process dies, to a player that answers only when released.
-UPLOAD = r"""
-const toastsSeen = [];
+UPLOAD = COMMON + r"""
 const pill = () => $('.player-row .pill');
 run(async () => {
-  new MutationObserver(() => {
-    for (const t of $$('.toast')) if (!toastsSeen.includes(t.textContent.trim())) toastsSeen.push(t.textContent.trim());
-  }).observe(document.body, { childList: true, subtree: true });
+  watchToasts();
   await designer();
   const { phase } = await act({ do: 'phase' });
   await click(button($('#designer-toolbar'), 'Players'));
-  const drawer = await until('the players drawer', () => $('.drawer'));
-  await until('the drawer to settle', () => drawer.getAnimations().length === 0);
+  await settled(await until('the players drawer', () => $('.drawer')));
   if (phase === 0) {
     await click($('.player-row .upload-icon-btn'));
     await act({ do: 'held' });
