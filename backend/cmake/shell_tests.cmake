@@ -65,6 +65,8 @@ zirerir_window_e2e_test(designer_round_trip designer_window_test.py)
 zirerir_window_e2e_test(canvas_focus_ring focus_window_test.py)
 # Three windows in turn, one of them filled with a hundred elements through the Add menu.
 set_tests_properties(shell.gui.designer_round_trip PROPERTIES TIMEOUT 300)
+zirerir_window_e2e_test(unsaved_work unsaved_window_test.py "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
+zirerir_window_e2e_test(drafts_survive_crashes draft_window_test.py "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
 zirerir_window_e2e_test(previews_in_window previews_window_test.py)
 zirerir_window_e2e_test(web_process_crash crash_window_test.py)
 zirerir_window_e2e_test(previews_keep_to_the_network guard_window_test.py)

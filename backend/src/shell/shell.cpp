@@ -160,6 +160,7 @@ public:
     void emit(const std::string& event, const OrderedJson& payload) override;
     FileDialogs& dialogs() override { return app_.dialogs(); }
     void request_exit(int code) override { app_.request_exit(code); }
+    void answer_close(CloseAnswer answer) override;
 
 private:
     GtkShell::Impl& shell_;
@@ -298,9 +299,55 @@ struct GtkShell::Impl {
         gtk_main_quit();
     }
 
+    // A close of the window asks the page first, which may hold unsaved work. A page that
+    // cannot answer (none of ours is shown, its web process is gone, or it says nothing
+    // within the time) does not keep the window open: the draft it keeps holds that work.
+    static constexpr guint kCloseAnswerMs = 2000;
+    bool close_asked = false;
+    guint close_timer = 0;
+
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-        static_cast<Impl*>(self)->exit_now(0);
+        static_cast<Impl*>(self)->ask_to_close();
         return TRUE;
+    }
+
+    void ask_to_close() {
+        if (exiting || close_asked) return;
+        if (!is_app_uri(webkit_web_view_get_uri(view))) return exit_now(0);
+        close_asked = true;
+        close_timer = g_timeout_add(kCloseAnswerMs, on_close_unanswered, this);
+        emit_to(current_load(), "window:close-requested", OrderedJson::object());
+    }
+
+    static gboolean on_close_unanswered(gpointer self) {
+        auto* s = static_cast<Impl*>(self);
+        s->close_timer = 0;
+        std::fprintf(stderr, "the page did not answer the close of the window; closing\n");
+        std::fflush(stderr);
+        s->exit_now(0);
+        return G_SOURCE_REMOVE;
+    }
+
+    void stop_close_timer() {
+        if (close_timer != 0) g_source_remove(close_timer);
+        close_timer = 0;
+    }
+
+    void answer_close(unsigned load, CloseAnswer answer) {
+        if (load != current_load() || !close_asked) return;
+        switch (answer) {
+            case CloseAnswer::Asking:
+                stop_close_timer();
+                break;
+            case CloseAnswer::Close:
+                stop_close_timer();
+                exit_now(0);
+                break;
+            case CloseAnswer::Stay:
+                stop_close_timer();
+                close_asked = false;
+                break;
+        }
     }
 
     // Schemes ------------------------------------------------------------------------
@@ -577,8 +624,8 @@ struct GtkShell::Impl {
         webkit_web_view_load_uri(view, uri.c_str());
     }
 
-    // Crash or memory limit: a fresh web process runs the page's start-up again; a design not
-    // saved is lost, as after any crash. Ends repeating within a minute stop the program.
+    // Crash or memory limit: a fresh web process runs the page's start-up again, which takes
+    // up the page's draft and its running uploads. Ends repeating within a minute stop the program.
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
         static_cast<Impl*>(self)->web_process_ended(reason);
     }
@@ -588,6 +635,14 @@ struct GtkShell::Impl {
         const char* how = reason == WEBKIT_WEB_PROCESS_CRASHED                  ? "crashed"
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
                                                                                 : "was ended";
+        // The page that was asked is gone, and with it the question: the user wanted to close.
+        if (close_asked) {
+            std::fprintf(stderr, "the web process %s while the window was closing\n", how);
+            std::fflush(stderr);
+            stop_close_timer();
+            exit_now(0);
+            return;
+        }
         if (crashes.may_reload(CrashBudget::Clock::now())) {
             std::fprintf(stderr, "the web process %s; loading the page again\n", how);
             std::fflush(stderr);
@@ -624,6 +679,12 @@ struct GtkShell::Impl {
 };
 
 void PageHandle::emit(const std::string& event, const OrderedJson& payload) { shell_.emit_to(load_, event, payload); }
+
+void PageHandle::answer_close(CloseAnswer answer) {
+    GtkShell::Impl& s = shell_;
+    const unsigned load = load_;
+    s.post([&s, load, answer] { s.answer_close(load, answer); });
+}
 
 namespace {
 

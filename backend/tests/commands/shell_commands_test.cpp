@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/draft_file.hpp"
 #include "lib/commands/command.hpp"
 #include "lib/startup/main_window_flag.hpp"
 #include "support/command_call.hpp"
@@ -38,6 +39,8 @@ public:
     void emit(const std::string&, const OrderedJson&) override {}
     FileDialogs& dialogs() override { std::abort(); }
     void request_exit(int) override {}
+    void answer_close(CloseAnswer a) override { closes.push_back(a); }
+    std::vector<CloseAnswer> closes;
 };
 
 struct Fixture {
@@ -131,6 +134,31 @@ TEST(ShellCommands, ShowMainWindowShowsFocusesThenRecords) {
     EXPECT_TRUE(main_window_shown());
 }
 
+TEST(ShellCommands, AnswerCloseRequestPassesThePagesAnswerOn) {
+    struct Case {
+        Json args;
+        std::string answer;
+        std::vector<CloseAnswer> closes;
+    } cases[] = {
+        {Json{{"answer", "asking"}}, "resolve null", {CloseAnswer::Asking}},
+        {Json{{"answer", "close"}}, "resolve null", {CloseAnswer::Close}},
+        {Json{{"answer", "stay"}}, "resolve null", {CloseAnswer::Stay}},
+        {Json{{"answer", "Close"}},
+         "reject invalid args `answer` for command `answer_close_request`: expected `asking`, `close` or `stay`, got "
+         "`Close`",
+         {}},
+        {Json::object(),
+         "reject invalid args `answer` for command `answer_close_request`: command answer_close_request missing "
+         "required key answer",
+         {}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_EQ(f.call("answer_close_request", c.args), c.answer) << c.args.dump();
+        EXPECT_EQ(f.app.closes, c.closes) << c.args.dump();
+    }
+}
+
 TEST(ShellCommands, SettingsRoundTripThroughTheSurface) {
     Fixture f;
     EXPECT_EQ(f.call("load_settings"), "resolve {}");
@@ -152,6 +180,34 @@ TEST(ShellCommands, SettingsRoundTripThroughTheSurface) {
     f.rt.settings_dir = f.tmp / "file";
     EXPECT_EQ(f.call("save_settings", Json{{"settings", Json::object()}}),
               "reject create " + (f.tmp / "file").string() + ": File exists (os error 17)");
+}
+
+TEST(ShellCommands, DraftIsKeptReplacedAndDiscarded) {
+    Fixture f;
+    EXPECT_EQ(f.call("load_draft"), "resolve null");
+    EXPECT_EQ(f.call("discard_draft"), "resolve null");
+    EXPECT_EQ(f.call("save_draft", Json{{"text", "{\"v\":1}"}}), "resolve null");
+    EXPECT_EQ(f.call("save_draft", Json{{"text", "{\"v\":2}"}}), "resolve null");
+    EXPECT_EQ(f.call("load_draft"), R"(resolve "{\"v\":2}")");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.rt.settings_dir), {}), 1);
+    EXPECT_EQ(f.call("discard_draft"), "resolve null");
+    EXPECT_EQ(f.call("load_draft"), "resolve null");
+
+    EXPECT_EQ(f.call("save_draft", Json{{"text", std::string(kMaxDraftBytes + 1, 'x')}}),
+              "reject the draft is larger than 16 MiB");
+    EXPECT_EQ(f.call("load_draft"), "resolve null");
+    std::filesystem::create_directory(f.rt.settings_dir / "draft.json");
+    EXPECT_EQ(f.call("load_draft"),
+              "reject read " + (f.rt.settings_dir / "draft.json").string() + ": Is a directory (os error 21)");
+    EXPECT_EQ(f.call("save_draft", Json{{"text", "{}"}}).rfind("reject rename to " + (f.rt.settings_dir / "draft.json").string(), 0), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.rt.settings_dir), {}), 1);  // no temporary file left
+
+    std::ofstream(f.tmp / "file") << "x";
+    f.rt.settings_dir = f.tmp / "file";
+    EXPECT_EQ(f.call("save_draft", Json{{"text", "{}"}}),
+              "reject create " + (f.tmp / "file").string() + ": File exists (os error 17)");
+    EXPECT_EQ(f.call("load_draft"), "resolve null");
+    EXPECT_EQ(f.call("discard_draft"), "resolve null");
 }
 
 TEST(ShellCommands, ListsAndNumbersAnswerCompactJson) {
@@ -196,6 +252,8 @@ TEST(ShellCommands, RegisteredWithTheirThreads) {
         {"load_settings", CommandThread::Loop},    {"save_settings", CommandThread::Loop},
         {"show_main_window", CommandThread::Loop}, {"load_resolutions", CommandThread::Loop},
         {"load_frequencies", CommandThread::Loop}, {"load_max_video_player", CommandThread::Loop},
+        {"answer_close_request", CommandThread::Loop}, {"load_draft", CommandThread::Loop},
+        {"save_draft", CommandThread::Loop},           {"discard_draft", CommandThread::Loop},
         {"machine_serial", CommandThread::Task},
     };
     for (const auto& c : cases) {

@@ -471,3 +471,55 @@ test('Escape and a picker change while a field holds typed text raise no page er
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('unsaved changes: Load and New ask in a themed dialog; Escape cancels, Tab and Enter choose, focus comes back', async () => {
+  const loaded = { design: { id: 'd-l', name: 'x', widgets: [], videos: [] }, path: '/shows/Lobby.sig' };
+  const page = await open({ width: 1280, height: 800 }, { load_settings: { theme: 'deia', mode: 'light' }, load_project: loaded });
+  const fileButton = page.locator('#designer-toolbar .popover:nth-of-type(1) .tbtn');
+  const dialog = page.getByRole('alertdialog');
+  const focused = () => page.evaluate(() => document.activeElement?.textContent.trim());
+  await addFromMenu(page, 'Add HTML');
+
+  await fileButton.click();
+  await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('.question').textContent(), 'Save changes to “New Project”?');
+  assert.deepEqual(await dialog.getByRole('button').allTextContents(), ['Save', "Don't Save", 'Cancel']);
+  assert.equal(await focused(), 'Save');
+  const colours = await page.evaluate(() => {
+    const css = getComputedStyle(document.documentElement);
+    const probe = document.createElement('div');
+    document.body.append(probe);
+    const resolve = (v) => ((probe.style.color = v), getComputedStyle(probe).color);
+    const card = resolve(css.getPropertyValue('--bg-card'));
+    probe.remove();
+    return { dialog: getComputedStyle(document.querySelector('[role=alertdialog]')).backgroundColor, card };
+  });
+  assert.equal(colours.dialog, colours.card);
+  await screenshot(page, 'designer-unsaved-dialog');
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal(await focused(), 'File▾');
+  assert.equal(await page.locator('.stage .rect').count(), 1);
+  assert.equal((await calls(page)).filter((c) => c.cmd === 'load_project').length, 0);
+
+  // Don't Save, chosen with the keyboard, goes on with the load
+  await fileButton.click();
+  await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  await dialog.waitFor();
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), "Don't Save");
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('text=Loaded Lobby');
+  assert.equal(await page.locator('.stage .rect').count(), 0);
+
+  // nothing unsaved: New asks nothing; an edit undone by hand leaves nothing unsaved either
+  await addFromMenu(page, 'Add HTML');
+  await page.getByRole('button', { name: 'Remove HTML Widget' }).click();
+  await page.waitForFunction(() => !document.querySelector('.stage .rect'));
+  await fileButton.click();
+  await page.getByRole('menuitem', { name: 'New', exact: true }).click();
+  await page.waitForSelector('text=Cleared canvas');
+  assert.equal(await dialog.count(), 0);
+  await page.close();
+});

@@ -175,7 +175,7 @@ test('add, save with a blank name, delete during an upload; the drawer closes th
   await c.locator('input[type=password]').fill(' pw ');
   await c.locator('.switch').check();
   await c.getByRole('button', { name: 'Save' }).click();
-  assert.ok((await toasts(page)).includes('Saved Player'));
+  await page.waitForFunction(() => [...document.querySelectorAll('.toast')].some((t) => t.textContent === 'Saved Player'));
   assert.deepEqual(await savedPlayers(page), [
     stored({ id: added[0].id, name: 'Player', ip: '192.168.1.20', https: true, dwsPassword: ' pw ' }),
   ]);
@@ -227,4 +227,34 @@ test('stored players: defaults filled, other keys dropped, odd ids drawn, a list
   await other.getByRole('button', { name: 'Players' }).click();
   assert.equal(await other.locator('.empty').count(), 1);
   await other.close();
+});
+
+test('with the settings write failing, Save, + Add Player and Delete show the back end message and never "Saved"', async () => {
+  const lobby = stored({ id: 'player-a', name: 'Lobby', ip: '10.0.0.5' });
+  const page = await open({ players: [lobby] });
+  await page.evaluate(() => {
+    window.__answers.save_settings = { err: 'write settings.json: Read-only file system (os error 30)' };
+    // Every toast shown, also those that have left again.
+    window.__toastLog = [];
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.__toastLog.push([n.className, n.textContent]);
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+  const failure = 'Settings not saved: write settings.json: Read-only file system (os error 30)';
+  const shown = (n) => page.waitForFunction(([text, want]) => window.__toastLog.filter(([, t]) => t === text).length === want, [failure, n]);
+  await page.getByRole('button', { name: 'Players' }).click();
+  await card(page, 'Lobby').locator('.toggle-btn').click();
+  await card(page, 'Lobby').locator('input.pf').nth(1).fill('10.0.0.9');
+
+  await card(page, 'Lobby').getByRole('button', { name: 'Save' }).click();
+  await shown(1);
+  await page.getByRole('button', { name: '+ Add Player' }).click();
+  await shown(2);
+  await card(page, 'Lobby').getByRole('button', { name: 'Delete' }).click();
+  await shown(3);
+  await screenshot(page, 'players-save-failed');
+  const log = await page.evaluate(() => window.__toastLog);
+  assert.deepEqual(log.filter(([, t]) => t.startsWith('Saved')), []);
+  assert.ok(log.every(([kind]) => kind.includes('error')));
+  await page.close();
 });

@@ -18,7 +18,7 @@ describe('string tables', () => {
   it('English has the sections and key counts the page uses', () => {
     expect(Object.fromEntries(Object.entries(Tables.en).map(([s, keys]) => [s, Object.keys(keys).length]))).toEqual({
       common: 2, splash: 1, topbar: 7, update: 7, toolbar: 25, canvas: 4, inspector: 80, players: 29,
-      about: 6, news: 2, manual: 1, feedback: 26, video: 1, widget: 2, rss: 4, design: 2, upload: 2,
+      about: 6, news: 2, manual: 1, feedback: 26, video: 1, widget: 2, rss: 4, design: 2, upload: 2, settings: 1, unsaved: 5,
     });
   });
 

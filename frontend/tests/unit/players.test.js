@@ -210,3 +210,40 @@ describe('card records', () => {
     });
   });
 });
+
+describe('uploads a page before this one started', () => {
+  it('a running one shows on its card with its stage and later events, and its answer arrives there', async () => {
+    const { ToastQueue } = await import('../../src/lib/toast/toast.svelte.js');
+    const { recoverUploads } = await import('../../src/lib/players/cardActions.js');
+    ToastQueue.splice(0);
+    let release;
+    const calls = installBridge({
+      upload_states: [
+        { playerId: 'player-run', running: true, stage: 'uploading-script', message: 'Uploading autorun.brs...' },
+        { playerId: 'player-bad', running: false, stage: 'connecting', message: 'Connecting to player...', error: 'connect 10.0.0.6: Connection refused' },
+        { playerId: 'player-ok', running: false, stage: 'done', message: 'Upload complete.', info: { model: 'XT1144' } },
+        'not a state',
+      ],
+      await_upload: () => ({ model: 'XD1035', uniqueId: 'U1', bootVersion: 'b', osVersion: 'o' }),
+    }, (cmd) => (cmd === 'await_upload' ? new Promise((r) => (release = r)) : undefined));
+    SettingsCache.replace({ players: [{ id: 'player-run', name: 'Lobby' }, { id: 'player-bad', name: 'Hall' }, { id: 'player-ok', name: 'Bar' }] });
+    loadPlayers();
+    await listenUploadProgress();
+    await recoverUploads();
+    const run = trackerFor('player-run');
+    expect(run.state).toEqual({ phase: 'uploading', stage: 'uploading-script', message: 'Uploading autorun.brs...', error: '' });
+    expect(trackerFor('player-bad').state).toMatchObject({ phase: 'error', error: 'connect 10.0.0.6: Connection refused' });
+    expect(trackerFor('player-ok').state.phase).toBe('success');
+    emit('player-run', 'rebooting', 'Rebooting player...');
+    expect(run.state.stage).toBe('rebooting');
+    expect(calls.filter((c) => c.cmd === 'await_upload').map((c) => c.args)).toEqual([{ playerId: 'player-run' }]);
+
+    release();
+    await flush(30);
+    expect(run.state.phase).toBe('success');
+    expect(ToastQueue.map((t) => t.msg)).toEqual(['Uploaded to Lobby']);
+    const saved = calls.filter((c) => c.cmd === 'save_settings').at(-1).args.settings.players;
+    expect(saved.find((p) => p.id === 'player-run').model).toBe('XD1035');
+    expect(saved.find((p) => p.id === 'player-ok').model).toBe('XT1144');
+  });
+});

@@ -1,5 +1,9 @@
-import { describe, it, expect, beforeEach } from 'vitest';
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest';
 import { SettingsCache } from '../../src/lib/shell/settings-cache.js';
+import { savePreferences, PREFERENCES_DELAY_MS } from '../../src/lib/shell/preferences.js';
+import { addPlayer, loadPlayers, playerRecord } from '../../src/lib/players/playersStore.svelte.js';
+import { saveFromCard, deleteFromCard } from '../../src/lib/players/cardActions.js';
+import { ToastQueue } from '../../src/lib/toast/toast.svelte.js';
 import { installBridge, flush } from './support/fake-bridge.js';
 
 // A bridge whose save_settings answers only when the test releases it.
@@ -67,13 +71,49 @@ describe('SettingsCache', () => {
     expect(pending).toEqual([]);
   });
 
-  it('drops a failed write and goes on with the next', async () => {
+  it('a failed write rejects with the back end message, and the next one still writes everything', async () => {
     let n = 0;
     const calls = installBridge({ save_settings: () => (++n === 1 ? { err: 'write x: disk full' } : null) });
     const first = SettingsCache.update({ a: 1 });
-    const second = SettingsCache.update({ a: 2 });
-    await expect(first).resolves.toBeUndefined();
-    await second;
-    expect(calls.map((c) => c.args.settings)).toEqual([{ a: 2 }, { a: 2 }]);
+    const second = SettingsCache.update({ b: 2 });
+    await expect(first).rejects.toBe('write x: disk full');
+    await expect(second).resolves.toBeUndefined();
+    expect(calls.map((c) => c.args.settings)).toEqual([{ a: 1, b: 2 }, { a: 1, b: 2 }]);
+  });
+});
+
+// Every action whose result lives in the settings, with the write failing.
+describe('a failed settings write is shown', () => {
+  const stored = { id: 'player-1', ...playerRecord({ name: 'Lobby' }) };
+  const fields = { name: 'Lobby', ip: '10.0.0.7', https: false, dwsUsername: 'admin', dwsPassword: 'pw' };
+  const toasts = () => ToastQueue.map(({ msg, kind }) => ({ msg, kind }));
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    ToastQueue.splice(0);
+    SettingsCache.replace({ players: [stored] });
+    loadPlayers();
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    ['+ Add Player', () => addPlayer()],
+    ['a player\'s Save', () => saveFromCard(stored, fields)],
+    ['a player\'s Delete', () => deleteFromCard(stored)],
+    ['theme, mode, language or inspector width', () => savePreferences()],
+  ])('%s shows the back end message and no success', async (_, act) => {
+    installBridge({ save_settings: { err: 'write settings.json: No space left on device (os error 28)' } });
+    act();
+    await vi.advanceTimersByTimeAsync(PREFERENCES_DELAY_MS);
+    await flush(20);
+    expect(toasts()).toEqual([
+      { msg: 'Settings not saved: write settings.json: No space left on device (os error 28)', kind: 'error' },
+    ]);
+  });
+
+  it('a player\'s Save that is written says so', async () => {
+    installBridge({});
+    await saveFromCard(stored, fields);
+    expect(toasts()).toEqual([{ msg: 'Saved Lobby', kind: 'success' }]);
   });
 });

@@ -27,6 +27,10 @@ public:
                                                            const std::vector<FileFilter>& filters) = 0;
 };
 
+// The page's answer when the window is about to close: it is asking the user, the window
+// may close now, or it stays open.
+enum class CloseAnswer { Asking, Close, Stay };
+
 class AppHandle {
 public:
     virtual ~AppHandle() = default;
@@ -39,6 +43,9 @@ public:
     virtual FileDialogs& dialogs() = 0;
     // Orderly exit through the event loop, so exit hooks (window state) run.
     virtual void request_exit(int code) = 0;
+    // An answer of a page that was not asked changes nothing; without a window there is
+    // nothing to close.
+    virtual void answer_close(CloseAnswer) {}
 };
 
 }  // namespace zr

@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "config/config_file.hpp"
+#include "config/draft_file.hpp"
 #include "config/list_files.hpp"
 #include "config/settings_store.hpp"
 #include "lib/core/build_identity.hpp"
@@ -37,6 +38,34 @@ Answer save_settings_command(const CommandArgs& a) {
     return OrderedJson(nullptr);
 }
 
+Answer answer_close_request(const CommandArgs& a) {
+    auto answer = a.text("answer");
+    if (!answer) return std::move(answer).take_error();
+    if (*answer == "asking") {
+        a.app().answer_close(CloseAnswer::Asking);
+    } else if (*answer == "close") {
+        a.app().answer_close(CloseAnswer::Close);
+    } else if (*answer == "stay") {
+        a.app().answer_close(CloseAnswer::Stay);
+    } else {
+        return Error{a.frame("answer", "expected `asking`, `close` or `stay`, got `" + *answer + "`")};
+    }
+    return OrderedJson(nullptr);
+}
+
+Answer load_draft_command(const CommandArgs& a) {
+    auto text = load_draft(a.runtime().settings_dir);
+    if (!text) return std::move(text).take_error();
+    return *text ? OrderedJson(**text) : OrderedJson(nullptr);
+}
+
+Answer save_draft_command(const CommandArgs& a) {
+    auto text = a.text("text");
+    if (!text) return std::move(text).take_error();
+    ZR_TRY(save_draft(a.runtime().settings_dir, *text));
+    return OrderedJson(nullptr);
+}
+
 Answer load_frequencies_command(const CommandArgs& a) {
     OrderedJson out = OrderedJson::array();
     for (auto& f : load_frequencies(a.runtime().settings_dir)) out.push_back(std::move(f));
@@ -58,6 +87,13 @@ void register_shell_commands(CommandTable& t) {
     t.add("load_max_video_player", CommandThread::Loop,
           [](const CommandArgs& a) -> Answer { return OrderedJson(load_max_video_player(a.runtime().settings_dir)); });
     t.add("show_main_window", CommandThread::Loop, show_main_window);
+    t.add("answer_close_request", CommandThread::Loop, answer_close_request);
+    t.add("load_draft", CommandThread::Loop, load_draft_command);
+    t.add("save_draft", CommandThread::Loop, save_draft_command);
+    t.add("discard_draft", CommandThread::Loop, [](const CommandArgs& a) -> Answer {
+        ZR_TRY(discard_draft(a.runtime().settings_dir));
+        return OrderedJson(nullptr);
+    });
 }
 
 }  // namespace zr

@@ -282,12 +282,47 @@ class DesignState {
     maxVideoPlayer: 2,
   });
   #timer = null;
+  // The design as last loaded, saved or made by New, and its text for the comparison.
+  #clean = this.design;
+  #cleanText = null;
+
+  #markClean(design = this.design) {
+    this.#clean = design;
+    this.#cleanText = null;
+  }
+
+  // The design itself is compared, so an edit undone by hand leaves nothing unsaved.
+  hasUnsavedChanges() {
+    if (this.design === this.#clean) return false;
+    this.#cleanText ??= JSON.stringify(serializeDesignValue(this.#clean));
+    return JSON.stringify(serializeDesignValue(this.design)) !== this.#cleanText;
+  }
+
+  // The design to compare with, serialized (a draft keeps it).
+  get cleanDesign() {
+    return serializeDesignValue(this.#clean);
+  }
+
+  // Writes a waiting change of the last project path at once.
+  flushTouch() {
+    if (this.#timer === null) return Promise.resolve();
+    clearTimeout(this.#timer);
+    this.#timer = null;
+    return this.#writeTouch();
+  }
+
+  #writeTouch() {
+    // Only the next start's "Load {name}" needs it; a failure is not worth a toast.
+    return Promise.resolve(hooks.updateSettings({ projectFilePath: this.projectPath.lastKnownPath })).catch((e) =>
+      console.warn('settings write failed', e),
+    );
+  }
 
   touch() {
     clearTimeout(this.#timer);
     this.#timer = setTimeout(() => {
       this.#timer = null;
-      hooks.updateSettings({ projectFilePath: this.projectPath.lastKnownPath });
+      this.#writeTouch();
     }, TOUCH_DELAY_MS);
   }
 
@@ -312,6 +347,7 @@ class DesignState {
 
   initDesignSession(settings = SettingsCache.snapshot()) {
     this.#set({ name: hooks.translate('design.newProjectName') });
+    this.#markClean();
     const p = settings?.projectFilePath;
     this.projectPath = { ...this.projectPath, lastKnownPath: isText(p) && p !== '' ? p : null };
   }
@@ -322,19 +358,38 @@ class DesignState {
 
   applyLoadedProject(design, path) {
     this.design = { ...normalizeDesign(design, this.appConfig.maxVideoPlayer), name: fileBaseName(path) };
+    this.#markClean();
     this.selection = null;
     this.projectPath = { path, lastKnownPath: path };
     this.touch();
   }
 
-  applySavedPath(path) {
+  // `saved` is the serialized design that was written; edits made while it was written
+  // stay unsaved.
+  applySavedPath(path, saved = this.serializeDesign()) {
     this.#set({ name: fileBaseName(path) });
+    this.markSaved(saved);
     this.projectPath = { path, lastKnownPath: path };
     this.touch();
   }
 
+  // A kept draft: the design, the one it is compared with and the paths, as they were.
+  restoreDraft({ design, clean, path, lastKnownPath }) {
+    const max = this.appConfig.maxVideoPlayer;
+    const pathOrNull = (p) => (isText(p) && p !== '' ? p : null);
+    this.design = normalizeDesign(design, max);
+    this.#markClean(clean && typeof clean === 'object' ? normalizeDesign(clean, max) : this.design);
+    this.selection = null;
+    this.projectPath = { path: pathOrNull(path), lastKnownPath: pathOrNull(lastKnownPath) ?? this.projectPath.lastKnownPath };
+  }
+
+  markSaved(saved) {
+    this.#markClean({ ...saved, name: this.design.name });
+  }
+
   clearCanvas() {
     this.#set({ widgets: [], videos: [], name: hooks.translate('design.newProjectName') });
+    this.#markClean();
     this.selection = null;
     this.projectPath = { ...this.projectPath, path: null };
     this.touch();

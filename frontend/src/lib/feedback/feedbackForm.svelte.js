@@ -1,4 +1,5 @@
 // The feedback form's state, checks and payload; the drawer binds its fields to it.
+import { untrack } from 'svelte';
 import { sendFeedback } from '../shell/commands.js';
 import { t } from '../i18n/i18n.svelte.js';
 import { sanitizeMessageHtml } from './sanitize.js';
@@ -42,6 +43,9 @@ class FeedbackForm {
   subject = $state('general');
   status = $state('idle');
   failure = $state('');
+  // The editor's markup as typed; kept while the drawer is open, and given back to the
+  // editor when it opens after a recovered draft.
+  message = $state('');
   // The editor element while the drawer is open.
   editor = null;
   #clearTimer = null;
@@ -59,6 +63,7 @@ class FeedbackForm {
     this.email = '';
     this.subject = 'general';
     if (this.editor) this.editor.innerHTML = '';
+    this.message = '';
     this.status = 'idle';
     this.failure = '';
   }
@@ -68,8 +73,38 @@ class FeedbackForm {
   }
 
   onEditorInput() {
+    this.message = this.editor?.innerHTML ?? '';
     if (this.status === 'invalid') this.status = 'idle';
   }
+
+  // The editor the drawer shows: it starts with a recovered message; the message goes with
+  // the editor.
+  attachEditor(node) {
+    this.editor = node;
+    // Read untracked: the attachment would otherwise start over on every keystroke.
+    const message = untrack(() => this.message);
+    if (message !== '') node.innerHTML = sanitizeMessageHtml(message);
+    return () => {
+      if (this.editor !== node) return;
+      this.editor = null;
+      this.message = '';
+    };
+  }
+
+  draftFields() {
+    return { name: this.name, company: this.company, email: this.email, subject: this.subject, message: this.message };
+  }
+
+  restoreFields(fields) {
+    const f = fields !== null && typeof fields === 'object' ? fields : {};
+    const text = (v) => (typeof v === 'string' ? v : '');
+    this.name = text(f.name);
+    this.company = text(f.company);
+    this.email = text(f.email);
+    this.subject = SUBJECTS.some(([k]) => k === f.subject) ? f.subject : 'general';
+    this.message = text(f.message);
+  }
+
 
   async send() {
     if (this.status === 'sending') return;

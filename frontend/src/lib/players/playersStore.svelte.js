@@ -1,5 +1,5 @@
 // The user's players, kept in the Settings object under `players`.
-import { SettingsCache } from '../shell/settings-cache.js';
+import { SettingsCache, reportSettingsFailure } from '../shell/settings-cache.js';
 import { t } from '../i18n/i18n.svelte.js';
 import { forgetTracker } from './uploadTracker.svelte.js';
 
@@ -40,6 +40,7 @@ export function loadPlayers() {
   PlayersStore.list = Array.isArray(stored) ? stored.map(playerRecord) : [];
 }
 
+// Rejects with the back end's message when the write fails.
 export function savePlayers() {
   return SettingsCache.update({ players: PlayersStore.list.map((p) => ({ ...p })) });
 }
@@ -49,7 +50,7 @@ const newPlayerId = () => `player-${globalThis.crypto.randomUUID()}`;
 export function addPlayer() {
   const id = newPlayerId();
   PlayersStore.list = [...PlayersStore.list, playerRecord({ id, name: t('players.defaultName') })];
-  savePlayers();
+  savePlayers().catch(reportSettingsFailure);
   return id;
 }
 
@@ -81,5 +82,5 @@ export function mergeDeviceInfo(id, info) {
   const source = info !== null && typeof info === 'object' ? info : {};
   const patch = {};
   for (const key of IDENTITY_KEYS) patch[key] = typeof source[key] === 'string' ? source[key] : '';
-  return updatePlayer(id, patch);
+  return updatePlayer(id, patch).catch(reportSettingsFailure);
 }

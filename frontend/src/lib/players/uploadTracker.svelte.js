@@ -1,6 +1,6 @@
 // The state of the last or current upload of each player, and the routing of the back
 // end's progress events to the tracker of their player.
-import { uploadToPlayer, listenUploadProgress as subscribeUploadProgress } from '../shell/commands.js';
+import { awaitUpload, uploadToPlayer, listenUploadProgress as subscribeUploadProgress } from '../shell/commands.js';
 import { t } from '../i18n/i18n.svelte.js';
 
 export class UploadTracker {
@@ -11,18 +11,36 @@ export class UploadTracker {
   }
 
   // Answers the PlayerInfo, or rejects with the back end's message.
-  async start(design, player) {
+  start(design, player) {
     Object.assign(this.state, { phase: 'uploading', stage: 'starting', message: t('upload.starting'), error: '' });
+    return this.#follow(uploadToPlayer(design, player));
+  }
+
+  // An upload that a page before this one started, at the stage it has reached; answers as
+  // start does.
+  adopt(stage, message) {
+    Object.assign(this.state, { phase: 'uploading', stage, message, error: '' });
+    return this.#follow(awaitUpload(this.playerId));
+  }
+
+  async #follow(answer) {
     let info;
     try {
-      info = await uploadToPlayer(design, player);
+      info = await answer;
     } catch (e) {
-      const text = String(e);
-      Object.assign(this.state, { phase: 'error', error: text, message: text });
+      this.failed(String(e));
       throw e;
     }
-    Object.assign(this.state, { phase: 'success', stage: 'done', message: t('upload.complete') });
+    this.succeeded();
     return info;
+  }
+
+  succeeded() {
+    Object.assign(this.state, { phase: 'success', stage: 'done', message: t('upload.complete') });
+  }
+
+  failed(text) {
+    Object.assign(this.state, { phase: 'error', error: text, message: text });
   }
 
   // Events outside an upload (a late "done" after the answer) change nothing.

@@ -26,6 +26,28 @@ export function saveSettings(settings) {
   return invoke('save_settings', { settings });
 }
 
+// Tells the program what becomes of the window's close; a failure only reaches the console
+// (the program closes by itself when no answer comes).
+export function answerCloseRequest(answer) {
+  return invoke('answer_close_request', { answer }).then(
+    () => undefined,
+    (e) => console.warn('close answer failed', e),
+  );
+}
+
+// The page's draft of its work, as JSON text; null when none is kept.
+export function loadDraft() {
+  return invoke('load_draft');
+}
+
+export function saveDraft(text) {
+  return invoke('save_draft', { text });
+}
+
+export function discardDraft() {
+  return invoke('discard_draft');
+}
+
 // Resolves with the version text, or the built-in one when the call fails.
 export function appVersion() {
   return invoke('app_version').then(
@@ -127,6 +149,17 @@ export function loadProjectFrom(path) {
 
 export function uploadToPlayer(design, player) {
   return invoke('upload_to_player', { design, player });
+}
+
+// The uploads running, or ended a moment ago, when the page loaded after its web process ended.
+export function uploadStates() {
+  return invoke('upload_states');
+}
+
+// Answers the PlayerInfo of the player's running upload once it has ended, or rejects with
+// its message.
+export function awaitUpload(playerId) {
+  return invoke('await_upload', { playerId });
 }
 
 // Subscribes for the life of the page; `callback` receives each UploadProgress payload.

@@ -4,15 +4,18 @@ import { loadStartupSettings } from './preferences.js';
 import { designStore } from '../designer/designStore.svelte.js';
 import { loadPlayers } from '../players/playersStore.svelte.js';
 import { listenUploadProgress } from '../players/uploadTracker.svelte.js';
+import { recoverUploads } from '../players/cardActions.js';
 import { silentUpdateCheck } from '../topbar/updateState.svelte.js';
+import { listenCloseRequests } from './closeRequest.js';
+import { recoverDraft } from './draft.svelte.js';
 
 // Work of later steps joins its step's list (see ARCHITECTURE-NOTES.md). Each entry is a
 // function whose promise is awaited; a failure it does not absorb ends the sequence.
 export const StartupSteps = {
   settings: { progress: 35, work: [loadStartupSettings] },
-  design: { progress: 55, work: [() => designStore.initDesignSession()] },
-  config: { progress: 70, work: [() => designStore.loadAppConfig()] },
-  players: { progress: 85, work: [loadPlayers, listenUploadProgress] },
+  design: { progress: 55, work: [() => designStore.initDesignSession(), listenCloseRequests] },
+  config: { progress: 70, work: [() => designStore.loadAppConfig(), recoverDraft] },
+  players: { progress: 85, work: [loadPlayers, listenUploadProgress, recoverUploads] },
   update: { progress: 100, work: [silentUpdateCheck] },
 };
 

@@ -236,4 +236,14 @@ export default {
     starting: "Hochladen wird gestartet…",
     complete: "Hochladen abgeschlossen",
   },
+  settings: {
+    saveFailedToast: "Einstellungen nicht gespeichert: {error}",
+  },
+  unsaved: {
+    prompt: "Änderungen an „{name}“ speichern?",
+    save: "Speichern",
+    dontSave: "Nicht speichern",
+    cancel: "Abbrechen",
+    recoveredToast: "Ungespeicherte Arbeit an „{name}“ wiederhergestellt",
+  },
 };

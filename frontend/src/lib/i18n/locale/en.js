@@ -236,4 +236,14 @@ export default {
     starting: "Starting upload…",
     complete: "Upload complete",
   },
+  settings: {
+    saveFailedToast: "Settings not saved: {error}",
+  },
+  unsaved: {
+    prompt: "Save changes to “{name}”?",
+    save: "Save",
+    dontSave: "Don't Save",
+    cancel: "Cancel",
+    recoveredToast: "Recovered unsaved work on “{name}”",
+  },
 };

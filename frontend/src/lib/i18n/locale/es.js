@@ -236,4 +236,14 @@ export default {
     starting: "Iniciando la subida…",
     complete: "Subida completada",
   },
+  settings: {
+    saveFailedToast: "No se guardó la configuración: {error}",
+  },
+  unsaved: {
+    prompt: "¿Guardar los cambios en «{name}»?",
+    save: "Guardar",
+    dontSave: "No guardar",
+    cancel: "Cancelar",
+    recoveredToast: "Se recuperó el trabajo sin guardar en «{name}»",
+  },
 };

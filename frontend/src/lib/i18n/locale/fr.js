@@ -236,4 +236,14 @@ export default {
     starting: "Démarrage de l’envoi…",
     complete: "Envoi terminé",
   },
+  settings: {
+    saveFailedToast: "Paramètres non enregistrés : {error}",
+  },
+  unsaved: {
+    prompt: "Enregistrer les modifications de « {name} » ?",
+    save: "Enregistrer",
+    dontSave: "Ne pas enregistrer",
+    cancel: "Annuler",
+    recoveredToast: "Travail non enregistré sur « {name} » récupéré",
+  },
 };

@@ -236,4 +236,14 @@ export default {
     starting: "Avvio del caricamento…",
     complete: "Caricamento completato",
   },
+  settings: {
+    saveFailedToast: "Impostazioni non salvate: {error}",
+  },
+  unsaved: {
+    prompt: "Salvare le modifiche a «{name}»?",
+    save: "Salva",
+    dontSave: "Non salvare",
+    cancel: "Annulla",
+    recoveredToast: "Recuperato il lavoro non salvato su «{name}»",
+  },
 };

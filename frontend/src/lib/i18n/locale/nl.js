@@ -236,4 +236,14 @@ export default {
     starting: "Upload wordt gestart…",
     complete: "Upload voltooid",
   },
+  settings: {
+    saveFailedToast: "Instellingen niet opgeslagen: {error}",
+  },
+  unsaved: {
+    prompt: "Wijzigingen in ‘{name}’ opslaan?",
+    save: "Opslaan",
+    dontSave: "Niet opslaan",
+    cancel: "Annuleren",
+    recoveredToast: "Niet-opgeslagen werk aan ‘{name}’ hersteld",
+  },
 };

@@ -236,4 +236,14 @@ export default {
     starting: "A iniciar o envio…",
     complete: "Envio concluído",
   },
+  settings: {
+    saveFailedToast: "Definições não guardadas: {error}",
+  },
+  unsaved: {
+    prompt: "Guardar as alterações a «{name}»?",
+    save: "Guardar",
+    dontSave: "Não guardar",
+    cancel: "Cancelar",
+    recoveredToast: "Recuperado o trabalho não guardado em «{name}»",
+  },
 };
