@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "config/settings_store.hpp"
 #include "lib/core/encoding.hpp"
 #include "lib/core/json_depth.hpp"
 #include "lib/startup/window_state.hpp"
@@ -81,6 +82,10 @@ void respond_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint6
     WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(resp, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(resp, type.c_str());
+    // The type given is the type taken: a picture is never read as a page or a script.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(resp, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, resp);
     g_object_unref(resp);
 }
@@ -226,6 +231,7 @@ struct GtkShell::Impl {
         auto file = window_state_file(ctx.identifier);
         if (file) {
             state_file = *file;
+            remove_window_state_leftovers(state_file);
             states = read_window_states(state_file);
         } else {
             // Another user's state is neither read nor written; the window opens at its defaults.
@@ -526,7 +532,7 @@ struct GtkShell::Impl {
     void paint_splash_background() {
         std::string theme = "illetes";
         bool dark = true;
-        if (auto text = platform::read_file(runtime.settings_dir / "settings.json")) {
+        if (auto text = platform::read_file(runtime.settings_dir / "settings.json", kMaxSettingsBytes)) {
             const Json stored = Json::parse(*text, nullptr, false);
             if (stored.is_object()) {
                 if (auto t = stored.find("theme"); t != stored.end() && t->is_string()) theme = t->get<std::string>();
