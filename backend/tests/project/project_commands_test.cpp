@@ -357,8 +357,8 @@ TEST(ProjectCommands, DriverProgramAndZipfile) {
                                     "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
                                     "    print(i.filename, i.compress_type, i.date_time, len(i.extra))\" " + shell_quote(target));
     EXPECT_EQ(zipinfo, "design.json 8 (1980, 1, 1, 0, 0, 0) 0\n"
-                       "bg.png 8 (1980, 1, 1, 0, 0, 0) 0\n"
-                       "overlay.png 8 (1980, 1, 1, 0, 0, 0) 0\n");
+                       "bg.png 0 (1980, 1, 1, 0, 0, 0) 0\n"
+                       "overlay.png 0 (1980, 1, 1, 0, 0, 0) 0\n");
     const std::string loaded = command_output(env + shell_quote(driver.string()) + " load_project_from " + shell_quote(Json{{"path", target}}.dump()));
     ASSERT_EQ(loaded.rfind("resolve ", 0), 0u) << loaded;
     Json answer = Json::parse(loaded.substr(8));

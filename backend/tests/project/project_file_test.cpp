@@ -130,8 +130,8 @@ TEST(ProjectWrite, MethodTimesAndExtrasSeenByPythonsZipfile) {
     const std::string png_size = std::to_string(entries_of(*bytes)[1].second.size());
     EXPECT_EQ(report, "b''\n"
                       "design.json 8 (1980, 1, 1, 0, 0, 0) b'' 0 b'' " + std::to_string(write_design_pretty(d).size()) + "\n"
-                      "bg.png 8 (1980, 1, 1, 0, 0, 0) b'' 0 b'' " + png_size + "\n"
-                      "overlay.png 8 (1980, 1, 1, 0, 0, 0) b'' 0 b'' 100000\n"
+                      "bg.png 0 (1980, 1, 1, 0, 0, 0) b'' 0 b'' " + png_size + "\n"
+                      "overlay.png 0 (1980, 1, 1, 0, 0, 0) b'' 0 b'' 100000\n"
                       "None\n");
 }
 

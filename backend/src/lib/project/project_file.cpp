@@ -299,7 +299,10 @@ Status write_archive(zip_source_t* out, std::vector<ArchiveEntry>& entries) {
             return Error{zip_strerror(za.get())};
         }
         auto i = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 6) < 0 ||
+        // PNG and JPEG are compressed already: deflating them again costs most of a save's
+        // time and gains about nothing.
+        const bool picture = e.name != "design.json";
+        if (zip_set_file_compression(za.get(), i, picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, picture ? 0 : 6) < 0 ||
             zip_file_set_dostime(za.get(), i, kDosTime0, kDosDate1980, 0) < 0) {
             return Error{zip_strerror(za.get())};
         }

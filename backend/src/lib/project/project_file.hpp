@@ -24,7 +24,8 @@ struct ImageStore {
 inline constexpr std::size_t kMaxProjectEntryBytes = std::size_t{64} << 20;
 
 // The archive's bytes: design.json (pretty), then bg.png/bg.jpg and overlay.png when the
-// design has them; Deflate level 6, all times 1980-01-01 00:00:00. A picture is read from
+// design has them; design.json deflated at level 6, the pictures stored as they are, all
+// times 1980-01-01 00:00:00. A picture is read from
 // its file; one larger than kMaxProjectEntryBytes, which the open would refuse, fails the
 // write before anything is written, naming the picture and the limit.
 Result<std::string> write_project(const Design& design);
