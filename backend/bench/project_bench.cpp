@@ -1,9 +1,16 @@
 // Writing and reading a project with 20 MiB of images against the zip/unzip tools on the
-// same files. The tools' times include starting their process.
+// same files. The tools' times include starting their process. The save's peak memory is
+// reported too, as what a save adds to the resident set of a process that does nothing else.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "lib/project/project_file.hpp"
 #include "platform/files.hpp"
@@ -22,6 +29,11 @@ std::string noise(std::size_t n, unsigned seed) {
     for (auto& c : s) c = static_cast<char>(gen());
     return s;
 }
+
+constexpr std::size_t kPictureBytes = (16u << 20) + (4u << 20);
+
+// As the save commands do it.
+zr::Status save(const zr::Design& design, const fs::path& path) { return zr::save_project(design, path); }
 
 struct Setup {
     zr::test::TempDir dir;
@@ -50,8 +62,7 @@ struct Setup {
         fs::copy_file(bg, dir / "in" / "bg.jpg");
         fs::copy_file(ov, dir / "in" / "overlay.png");
         sig = dir / "project.sig";
-        auto bytes = zr::write_project(design);
-        (void)zr::write_file_replacing(sig, *bytes);
+        (void)save(design, sig);
     }
 };
 
@@ -64,9 +75,7 @@ void BM_WriteProject(benchmark::State& state) {
     Setup& s = setup();
     const fs::path out = s.dir / "out.sig";
     for (auto _ : state) {
-        auto bytes = zr::write_project(s.design);
-        if (!bytes) state.SkipWithError(bytes.error().c_str());
-        auto w = zr::write_file_replacing(out, *bytes);
+        auto w = save(s.design, out);
         if (!w) state.SkipWithError(w.error().c_str());
     }
 }
@@ -114,9 +123,40 @@ void BM_UnzipTool(benchmark::State& state) {
 }
 BENCHMARK(BM_UnzipTool)->Unit(benchmark::kMillisecond);
 
+// Peak resident set of a child that runs job, in KiB.
+long child_peak_kib(const std::function<void()>& job) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        job();
+        ::_exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return -1;
+    return usage.ru_maxrss;
+}
+
+void report_save_peak() {
+    Setup& s = setup();
+    const fs::path out = s.dir / "peak.sig";
+    // Both children start from the same resident pages, those the parent has touched.
+    const long idle = child_peak_kib([] {});
+    const long saving = child_peak_kib([&] { (void)save(s.design, out); });
+    if (idle < 0 || saving < 0) return;
+    std::fflush(stdout);
+    const double added_mib = static_cast<double>(saving - idle) / 1024.0;
+    const double pictures_mib = static_cast<double>(kPictureBytes) / (1 << 20);
+    std::printf("PEAK sig_write_20mib_images %.1f MiB over an idle process (pictures %.0f MiB, goal <= %.0f MiB)\n",
+                added_mib, pictures_mib, pictures_mib + 20);
+    std::printf("RATIO sig_write_peak_vs_picture_bytes %.2fx (%.1f MiB vs %.0f MiB)\n", added_mib / pictures_mib,
+                added_mib, pictures_mib);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, while the process holds no freed memory that a save could reuse unseen.
+    report_save_peak();
     return zr::bench::run_with_ratios(argc, argv, {{"sig_open_20mib_images", "BM_ReadProject", "BM_UnzipTool"},
                                                    {"sig_write_20mib_images", "BM_WriteProject", "BM_ZipTool"}});
 }

@@ -93,7 +93,7 @@ std::uint32_t read_config_number(const std::filesystem::path& dir, std::string_v
     if (!std::filesystem::exists(file, ec) && !ec) {
         if (platform::make_dirs(dir).ok()) (void)platform::create_file_exclusive(file, kConfigTemplate, 0644);
     }
-    auto text = platform::read_file(file);
+    auto text = platform::read_file(file, kMaxOperatorFileBytes);
     if (!text || !is_valid_utf8(*text)) return fallback;
 
     if (auto value = find_config_value(*text, key)) return parse_u32(*value).value_or(fallback);
@@ -111,7 +111,8 @@ std::uint32_t read_config_number(const std::filesystem::path& dir, std::string_v
     tmp += '.';
     tmp += platform::process_id();
     tmp += ".tmp";
-    if (platform::replace_file(file, tmp, updated, mode)) std::filesystem::remove(tmp, ec);
+    // A failed write is ignored; it leaves no temporary file.
+    (void)platform::replace_file(file, tmp, updated, mode);
     return fallback;
 }
 

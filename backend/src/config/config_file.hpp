@@ -13,6 +13,10 @@ namespace zr {
 inline constexpr std::string_view kConfigFileName = "lumatrope-zirerir.cfg";
 extern const std::string_view kConfigTemplate;  // 625 bytes, 13 lines
 
+// What the event loop reads of an operator file: far above any hand-written one, and small
+// enough that a runaway file cannot stall the window. A larger file reads as unreadable.
+inline constexpr std::size_t kMaxOperatorFileBytes = std::size_t{1} << 20;
+
 // The number under key in dir/lumatrope-zirerir.cfg, or fallback. Never fails.
 std::uint32_t read_config_number(const std::filesystem::path& dir, std::string_view key, std::uint32_t fallback);
 // max_video_player (default 2) and html_reload_minutes (default 15); 0 reads as 1.

@@ -14,12 +14,13 @@ std::vector<std::string> read_list_file(const std::filesystem::path& file, const
     if (!std::filesystem::exists(file, ec) && !ec) {
         if (platform::make_dirs(file.parent_path()).ok()) (void)platform::create_file_exclusive(file, joined, 0644);
     }
-    auto text = platform::read_file(file);
-    std::string content = (text && is_valid_utf8(*text)) ? std::move(*text) : joined;
+    auto text = platform::read_file(file, kMaxOperatorFileBytes);
+    if (!text || !is_valid_utf8(*text)) return defaults;
     std::vector<std::string> out;
-    for (std::string_view raw : split_lines(content)) {
+    for (std::string_view raw : split_lines(*text)) {
         std::string_view line = trim_unicode(raw);
         if (line.empty() || line.front() == '#') continue;
+        if (out.size() == kMaxListEntries) return defaults;
         out.emplace_back(line);
     }
     return out.empty() ? defaults : out;

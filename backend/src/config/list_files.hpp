@@ -17,7 +17,11 @@ struct Resolution {
     bool operator==(const Resolution&) const = default;
 };
 
-// Entries of the file, or defaults when it is missing, unreadable or without entries.
+// More entries than any player offers; a file with more reads as unreadable.
+inline constexpr std::size_t kMaxListEntries = 4096;
+
+// Entries of the file, or defaults when it is missing, unreadable (larger than
+// kMaxOperatorFileBytes or with more than kMaxListEntries entries) or without entries.
 // A missing file is created with the defaults.
 std::vector<std::string> read_list_file(const std::filesystem::path& file, const std::vector<std::string>& defaults);
 

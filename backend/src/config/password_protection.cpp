@@ -43,8 +43,21 @@ Result<std::string> derive_key(std::string_view machine_id, std::string_view sal
     return key;
 }
 
+// The salt file's bytes; a file of another size is answered empty (damaged) unread.
+Result<std::string> read_salt_file(const std::filesystem::path& path) {
+    auto file = platform::ReadFile::open(path);
+    if (!file) return std::move(file).take_error();
+    std::string out;
+    if (file->size() != kSaltSize) return out;
+    out.resize(kSaltSize);
+    auto got = file->read_at(0, out.data(), out.size());
+    if (!got) return std::move(got).take_error();
+    out.resize(*got);
+    return out;
+}
+
 Result<std::string> read_salt(const std::filesystem::path& dir) {
-    auto salt = platform::read_file(dir / kSaltFileName);
+    auto salt = read_salt_file(dir / kSaltFileName);
     if (!salt) return salt;
     if (salt->size() != kSaltSize) return Error{"password key salt is damaged"};
     return salt;
@@ -67,22 +80,19 @@ Result<std::string> read_or_create_salt(const std::filesystem::path& dir) {
     const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     if (ec && ec != std::errc::no_such_file_or_directory) return Error{"read " + path.string() + ": " + platform::os_error_text(ec)};
     if (present) {
-        auto salt = platform::read_file(path);
+        auto salt = read_salt_file(path);
         if (!salt) return Error{"read " + path.string() + ": " + salt.error()};
         if (salt->size() == kSaltSize) return salt;
         auto fresh = fresh_salt();
         if (!fresh) return fresh;
         const std::filesystem::path tmp = dir / (std::string(kSaltFileName) + "." + platform::process_id() + ".tmp");
-        if (auto err = platform::replace_file(path, tmp, *fresh, 0600)) {
-            if (err->step == platform::ReplaceError::Write) return Error{"write " + tmp.string() + ": " + err->cause};
-            return Error{"rename to " + path.string() + ": " + err->cause};
-        }
+        ZR_TRY(platform::replace_file(path, tmp, *fresh, 0600));
     } else {
         auto fresh = fresh_salt();
         if (!fresh) return fresh;
         (void)platform::create_file_exclusive(path, *fresh, 0600);
     }
-    auto salt = platform::read_file(path);
+    auto salt = read_salt_file(path);
     if (!salt) return Error{"read " + path.string() + ": " + salt.error()};
     if (salt->size() != kSaltSize) return Error{"read " + path.string() + ": password key salt is damaged"};
     return salt;

@@ -1,6 +1,5 @@
 #include "config/settings_store.hpp"
 
-#include <charconv>
 #include <exception>
 #include <mutex>
 #include <string_view>
@@ -31,7 +30,7 @@ std::optional<nlohmann::json> parse_settings(const std::string& text) {
 }
 
 std::optional<nlohmann::json> read_stored(const std::filesystem::path& dir) {
-    auto text = platform::read_file(dir / "settings.json");
+    auto text = platform::read_file(dir / "settings.json", kMaxSettingsBytes);
     if (!text) return std::nullopt;
     return parse_settings(*text);
 }
@@ -82,29 +81,8 @@ Status save_settings(const std::filesystem::path& dir, const nlohmann::json& val
     }
     const std::filesystem::path target = dir / "settings.json";
     const std::filesystem::path tmp = dir / ("settings.json." + platform::process_id() + ".tmp");
-    if (auto err = platform::replace_file(target, tmp, text, 0600)) {
-        if (err->step == platform::ReplaceError::Write) return Error{"write " + tmp.string() + ": " + err->cause};
-        return Error{"rename to " + target.string() + ": " + err->cause};
-    }
+    ZR_TRY(platform::replace_file(target, tmp, text, 0600));
     return {};
-}
-
-void remove_stale_settings_temp_files(const std::filesystem::path& dir, const std::function<bool(long)>& process_is_running) {
-    constexpr std::string_view prefix = "settings.json.", suffix = ".tmp";
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
-        const std::string_view digits = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        long pid = 0;
-        auto [end_of_number, err] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        // Only names this program writes: a decimal process id without a sign or leading zero.
-        if (err != std::errc() || end_of_number != digits.data() + digits.size() || pid <= 0 || digits.front() == '0') continue;
-        std::error_code type_ec;
-        if (!std::filesystem::is_regular_file(it->symlink_status(type_ec)) || process_is_running(pid)) continue;
-        std::error_code ignored;
-        std::filesystem::remove(it->path(), ignored);
-    }
 }
 
 }  // namespace zr

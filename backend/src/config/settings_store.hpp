@@ -11,8 +11,12 @@
 
 namespace zr {
 
+// What the window waits for at start: a real file with a thousand players is about 300 KB.
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{16} << 20;
+
 // The value stored in dir/settings.json with its passwords made plain again; {} when the
-// file is missing, unreadable, not UTF-8 or not JSON. Never fails, writes nothing.
+// file is missing, unreadable (not regular, or over kMaxSettingsBytes), not UTF-8 or not
+// JSON. Never fails, writes nothing.
 nlohmann::json load_settings(const std::filesystem::path& dir);
 nlohmann::json load_settings(const std::filesystem::path& dir, const MachineSecret& secret);
 
@@ -29,10 +33,5 @@ StoredTheme load_stored_theme(const std::filesystem::path& dir);
 // "rename to {}: {}", or the cause when a password cannot be protected.
 Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value);
 Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value, const MachineSecret& secret);
-
-// Removes the "settings.json.{pid}.tmp" files that saves killed part-way left behind:
-// those whose process is gone. A live process's file may be a save in progress and stays.
-// Problems are ignored: nothing depends on the clean-up.
-void remove_stale_settings_temp_files(const std::filesystem::path& dir, const std::function<bool(long)>& process_is_running);
 
 }  // namespace zr

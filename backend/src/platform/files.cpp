@@ -1,7 +1,9 @@
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -46,17 +48,43 @@ int fsync_dir(const std::filesystem::path& dir) {
     return rc;
 }
 
-// Writes data to a new file path (O_EXCL when exclusive), fsynced; errno or 0.
-int write_new_file(const std::filesystem::path& path, std::string_view data, unsigned mode, bool exclusive) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
-    int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
-    if (fd < 0) return errno;
-    int rc = write_all(fd, data);
-    if (rc == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) rc = errno;
-    if (rc == 0 && ::fsync(fd) != 0) rc = errno;
-    if (::close(fd) != 0 && rc == 0) rc = errno;
-    return rc;
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A file of no name in dir (O_TMPFILE), or -1 with errno when the file system has none.
+// Linking it needs /proc (without it only a privileged process may link by descriptor).
+int open_unnamed(const std::filesystem::path& dir, unsigned mode) {
+    static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!proc_fds) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
 }
+
+// Gives the unnamed file fd the name path; errno or 0. Never replaces a file.
+int link_unnamed(int fd, const std::filesystem::path& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Opens path for reading without waiting for a writer or a device, and keeps it only when it
+// is a regular file.
+Result<int> open_regular(const std::filesystem::path& path, struct stat& st) {
+    ZR_TRY(check_path(path));
+    Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (f.fd < 0) return errno_error();
+    if (::fstat(f.fd, &st) != 0) return errno_error();
+    if (S_ISDIR(st.st_mode)) return Error{os_error_text(EISDIR)};
+    if (!S_ISREG(st.st_mode)) return Error{kNotRegularFile};
+    return std::exchange(f.fd, -1);
+}
+
+Error too_large(std::size_t max_bytes) { return Error{"file is larger than " + std::to_string(max_bytes) + " bytes"}; }
 
 }  // namespace
 
@@ -82,49 +110,54 @@ Status make_dirs(const std::filesystem::path& dir, unsigned mode) {
     return {};
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-    ZR_TRY(check_path(path));
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno_error();
-    std::string out;
-    char buf[65536];
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    struct stat st {};
+    auto opened = open_regular(path, st);
+    if (!opened) return std::move(opened).take_error();
+    Fd f{*opened};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > max_bytes) return too_large(max_bytes);
+    // Read straight into the answer: one more byte than the size seen tells a file that grew.
+    // Files of /proc and /sys say 0 and are read in steps.
+    std::string out(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (filled == out.size()) {
+            if (filled > max_bytes) return too_large(max_bytes);
+            std::size_t grown = std::max<std::size_t>(filled * 2, 65536);
+            if (max_bytes != kUnbounded) grown = std::min(grown, max_bytes + 1);
+            out.resize(grown);
+        }
+        ssize_t n = ::read(f.fd, out.data() + filled, out.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return Error{os_error_text(e)};
+            return errno_error();
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    if (filled > max_bytes) return too_large(max_bytes);
+    out.resize(filled);
     return out;
 }
 
 Result<ReadFile> ReadFile::open(const std::filesystem::path& path) {
-    ZR_TRY(check_path(path));
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno_error();
-    ReadFile f(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno_error();
-    if (S_ISDIR(st.st_mode)) return Error{os_error_text(EISDIR)};
-    f.regular_ = S_ISREG(st.st_mode);
-    f.size_ = f.regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
+    auto opened = open_regular(path, st);
+    if (!opened) return std::move(opened).take_error();
+    ReadFile f(*opened);
+    f.size_ = static_cast<std::uint64_t>(st.st_size);
     f.mtime_ns_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return f;
 }
 
 ReadFile::ReadFile(ReadFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), regular_(other.regular_), size_(other.size_), mtime_ns_(other.mtime_ns_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), mtime_ns_(other.mtime_ns_) {}
 
 ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
-        regular_ = other.regular_;
         size_ = other.size_;
         mtime_ns_ = other.mtime_ns_;
     }
@@ -157,15 +190,13 @@ Result<std::size_t> ReadFile::read(char* buf, std::size_t n) const {
     }
 }
 
-Result<std::string> ReadFile::read_rest() const {
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        auto n = read(buf, sizeof buf);
-        if (!n) return std::move(n).take_error();
-        if (*n == 0) return out;
-        out.append(buf, *n);
-    }
+Result<std::FILE*> ReadFile::stream() const {
+    Fd copy{::fcntl(fd_, F_DUPFD_CLOEXEC, 0)};
+    if (copy.fd < 0) return errno_error();
+    std::FILE* fp = ::fdopen(copy.fd, "rb");
+    if (fp == nullptr) return errno_error();
+    copy.fd = -1;
+    return fp;
 }
 
 bool ReadFile::unchanged() const {
@@ -175,30 +206,48 @@ bool ReadFile::unchanged() const {
     return static_cast<std::uint64_t>(st.st_size) == size_ && mtime == mtime_ns_;
 }
 
+Result<PendingFile> PendingFile::open(std::filesystem::path tmp, unsigned mode, bool exclusive) {
+    ZR_TRY(check_path(tmp));
+    PendingFile f;
+    f.tmp_ = std::move(tmp);
+    f.fd_ = open_unnamed(f.tmp_.parent_path(), mode);
+    if (f.fd_ < 0) {
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
+        f.fd_ = ::open(f.tmp_.c_str(), flags, static_cast<mode_t>(mode));
+        if (f.fd_ < 0) return errno_error();
+        f.named_ = true;
+    }
+    if (::fchmod(f.fd_, static_cast<mode_t>(mode)) != 0) return errno_error();
+    return f;
+}
+
 Result<PendingFile> PendingFile::create(const std::filesystem::path& dir, unsigned mode) {
     ZR_TRY(check_path(dir));
     static std::atomic<unsigned> counter{0};
-    PendingFile f;
     std::string name = ".";
     name += process_id();
     name += '-';
     name += std::to_string(counter.fetch_add(1));
     name += ".new";
-    f.tmp_ = dir / name;
-    f.fd_ = ::open(f.tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
-    if (f.fd_ < 0) return errno_error();
-    if (::fchmod(f.fd_, static_cast<mode_t>(mode)) != 0) return errno_error();
-    return f;
+    return open(dir / name, mode, true);
+}
+
+Result<PendingFile> PendingFile::create_as(const std::filesystem::path& tmp, unsigned mode) {
+    return open(tmp, mode, false);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), synced_(other.synced_), tmp_(std::exchange(other.tmp_, {})) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      synced_(other.synced_),
+      named_(std::exchange(other.named_, false)),
+      tmp_(std::exchange(other.tmp_, {})) {}
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
         drop();
         fd_ = std::exchange(other.fd_, -1);
         synced_ = other.synced_;
+        named_ = std::exchange(other.named_, false);
         tmp_ = std::exchange(other.tmp_, {});
     }
     return *this;
@@ -209,8 +258,8 @@ PendingFile::~PendingFile() { drop(); }
 void PendingFile::drop() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!tmp_.empty()) ::unlink(tmp_.c_str());
-    tmp_.clear();
+    if (named_) ::unlink(tmp_.c_str());
+    named_ = false;
 }
 
 Status PendingFile::append(std::string_view data) {
@@ -218,51 +267,114 @@ Status PendingFile::append(std::string_view data) {
     return {};
 }
 
+Status PendingFile::write_at(std::uint64_t offset, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno_error();
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return {};
+}
+
 Status PendingFile::link_as(const std::filesystem::path& path) {
+    ZR_TRY(check_path(path));
     if (!synced_) {
         if (::fsync(fd_) != 0) return errno_error();
         synced_ = true;
     }
-    if (::link(tmp_.c_str(), path.c_str()) != 0) return errno_error();
-    (void)fsync_dir(path.parent_path());
-    return {};
-}
-
-std::optional<ReplaceError> replace_file(const std::filesystem::path& target, const std::filesystem::path& tmp,
-                                         std::string_view data, unsigned mode) {
-    for (const auto* p : {&target, &tmp}) {
-        if (auto checked = check_path(*p); !checked) return ReplaceError{ReplaceError::Write, checked.error()};
-    }
-    if (int rc = write_new_file(tmp, data, mode, false); rc != 0) return ReplaceError{ReplaceError::Write, os_error_text(rc)};
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return ReplaceError{ReplaceError::Rename, os_error_text(errno)};
-    // The rename is done; a folder that cannot be synced does not undo it.
-    (void)fsync_dir(target.parent_path());
-    return std::nullopt;
-}
-
-Status create_file_exclusive(const std::filesystem::path& path, std::string_view data, unsigned mode) {
-    ZR_TRY(check_path(path));
-    // Written under a private name, then linked: readers never see a partial file and an
-    // existing file is never replaced.
-    std::filesystem::path tmp = path;
-    static std::atomic<unsigned> counter{0};
-    // Appended piece by piece: g++ 12 at -O3 takes "." + std::string for an overlapping copy (-Wrestrict).
-    tmp += '.';
-    tmp += process_id();
-    tmp += '-';
-    tmp += std::to_string(counter.fetch_add(1));
-    tmp += ".new";
-    if (int rc = write_new_file(tmp, data, mode, false); rc != 0) {
-        ::unlink(tmp.c_str());
-        return Error{os_error_text(rc)};
-    }
-    int rc = ::link(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
-    ::unlink(tmp.c_str());
+    int rc = named_ ? (::link(tmp_.c_str(), path.c_str()) == 0 ? 0 : errno) : link_unnamed(fd_, path);
     if (rc != 0) return Error{os_error_text(rc)};
     (void)fsync_dir(path.parent_path());
     return {};
 }
 
+Result<void, ReplaceError> PendingFile::replace(const std::filesystem::path& target) {
+    auto failed = [&](ReplaceError::Step step, std::string cause) {
+        std::string message = step == ReplaceError::Write ? "write " + tmp_.string() : "rename to " + target.string();
+        message += ": " + cause;
+        return ReplaceError{step, std::move(message), std::move(cause)};
+    };
+    if (auto checked = check_path(target); !checked) return failed(ReplaceError::Write, checked.error());
+    if (!synced_) {
+        if (::fsync(fd_) != 0) return failed(ReplaceError::Write, os_error_text(errno));
+        synced_ = true;
+    }
+    if (!named_) {
+        int rc = link_unnamed(fd_, tmp_);
+        if (rc == EEXIST) {
+            // A leftover of an earlier write under this name gives way, as the target will.
+            if (::unlink(tmp_.c_str()) != 0 && errno != ENOENT) return failed(ReplaceError::Write, os_error_text(errno));
+            rc = link_unnamed(fd_, tmp_);
+        }
+        if (rc != 0) return failed(ReplaceError::Write, os_error_text(rc));
+        named_ = true;
+    }
+    if (::rename(tmp_.c_str(), target.c_str()) != 0) return failed(ReplaceError::Rename, os_error_text(errno));
+    named_ = false;
+    // The rename is done; a folder that cannot be synced does not undo it.
+    (void)fsync_dir(target.parent_path());
+    return {};
+}
+
+Result<void, ReplaceError> replace_file(const std::filesystem::path& target, const std::filesystem::path& tmp,
+                                        std::string_view data, unsigned mode) {
+    auto write_failed = [&](const std::string& cause) {
+        return ReplaceError{ReplaceError::Write, "write " + tmp.string() + ": " + cause, cause};
+    };
+    if (auto checked = check_path(target); !checked) return write_failed(checked.error());
+    auto file = PendingFile::create_as(tmp, mode);
+    if (!file) return write_failed(file.error());
+    if (auto written = file->append(data); !written) return write_failed(written.error());
+    return file->replace(target);
+}
+
+Status create_file_exclusive(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+    ZR_TRY(check_path(path));
+    // Written apart, then linked: readers never see a partial file and an existing file is
+    // never replaced.
+    auto file = PendingFile::create(path.parent_path(), mode);
+    if (!file) return std::move(file).take_error();
+    ZR_TRY(file->append(data));
+    return file->link_as(path);
+}
+
 std::string process_id() { return std::to_string(static_cast<long long>(::getpid())); }
+
+void remove_leftovers(const std::filesystem::path& dir, const LeftoverName& pattern,
+                      const std::function<bool(long)>& process_is_running) {
+    // A decimal number as this program writes it: no sign, no leading zero; 0 when not one.
+    auto number = [](std::string_view digits, bool zero_allowed) -> long {
+        if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return -1;
+        long n = 0;
+        auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (err != std::errc() || end != digits.data() + digits.size() || n < (zero_allowed ? 0 : 1)) return -1;
+        return n;
+    };
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= pattern.prefix.size() + pattern.suffix.size() || !name.starts_with(pattern.prefix) ||
+            !name.ends_with(pattern.suffix)) {
+            continue;
+        }
+        std::string_view middle = std::string_view(name).substr(
+            pattern.prefix.size(), name.size() - pattern.prefix.size() - pattern.suffix.size());
+        if (pattern.counter) {
+            const std::size_t dash = middle.find('-');
+            if (dash == std::string_view::npos || number(middle.substr(dash + 1), true) < 0) continue;
+            middle = middle.substr(0, dash);
+        }
+        const long pid = number(middle, false);
+        if (pid <= 0) continue;
+        std::error_code type_ec;
+        if (!std::filesystem::is_regular_file(it->symlink_status(type_ec)) || process_is_running(pid)) continue;
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+}
 
 }  // namespace zr::platform

@@ -81,7 +81,11 @@ bool hand_over_to_running_instance(const std::filesystem::path& socket_path, con
     if (!fill_address(socket_path, addr)) return false;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    // Only a listener of our own user gets the folder and the arguments.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {
         ::close(fd);
         return false;
     }
@@ -96,6 +100,12 @@ bool hand_over_to_running_instance(const std::filesystem::path& socket_path, con
     }
     ::close(fd);
     return true;
+}
+
+// A real folder (no link) of this user that nobody else can enter.
+bool private_folder(const std::filesystem::path& dir) {
+    struct stat st{};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -129,9 +139,10 @@ HandOverRecord decode_hand_over(std::string_view data) {
 }
 
 Result<std::filesystem::path> instance_folder(const std::string& identifier) {
-    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt != nullptr && *rt != '\0') {
-        struct stat st{};
-        if (::stat(rt, &st) == 0 && S_ISDIR(st.st_mode)) return std::filesystem::path(rt);
+    // A runtime folder that others share or own would let them hold the lock or take the
+    // hand-over: it is passed over for the private one.
+    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt != nullptr && *rt != '\0' && private_folder(rt)) {
+        return std::filesystem::path(rt);
     }
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -140,9 +151,7 @@ Result<std::filesystem::path> instance_folder(const std::string& identifier) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("create " + dir.string() + ": " + platform::os_error_text(errno));
     struct stat st{};
     if (::lstat(dir.c_str(), &st) != 0) return fail("read " + dir.string() + ": " + platform::os_error_text(errno));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-        return fail(dir.string() + " is not a private folder of this user");
-    }
+    if (!private_folder(dir)) return fail(dir.string() + " is not a private folder of this user");
     return dir;
 }
 

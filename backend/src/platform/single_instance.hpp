@@ -28,8 +28,8 @@ std::string encode_hand_over(const std::string& cwd, const std::vector<std::stri
 // Reads up to the first NUL, replaces invalid UTF-8 by U+FFFD and splits at every "|".
 HandOverRecord decode_hand_over(std::string_view data);
 
-// $XDG_RUNTIME_DIR when set to a folder; else "{identifier}-{uid}" in the temporary folder,
-// created 0700 and accepted only when it is a real folder of ours that nobody else can enter.
+// $XDG_RUNTIME_DIR when it is a real folder of ours that nobody else can enter; else
+// "{identifier}-{uid}" in the temporary folder, created 0700 and accepted only as such.
 Result<std::filesystem::path> instance_folder(const std::string& identifier);
 
 enum class GuardOutcome {
@@ -46,6 +46,7 @@ struct GuardTiming {
 
 // Takes "{identifier}-startup-guard.lock" in folder, or polls until the running instance
 // takes the hand-over (socket "{identifier}-sic.sock") or ends, or the deadline passes.
+// The record goes only to a listener of this user id.
 // The lock, once taken, is kept until the process ends.
 GuardOutcome startup_guard(const std::filesystem::path& folder, const std::string& identifier,
                            const std::string& record, GuardTiming timing = {});

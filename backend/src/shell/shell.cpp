@@ -99,6 +99,10 @@ void respond_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint6
     WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(resp, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(resp, type.c_str());
+    // The type given is the type taken: a picture is never read as a page or a script.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(resp, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, resp);
     g_object_unref(resp);
 }
@@ -245,6 +249,7 @@ struct GtkShell::Impl {
         auto file = window_state_file(ctx.identifier);
         if (file) {
             state_file = *file;
+            remove_window_state_leftovers(state_file);
             states = read_window_states(state_file);
         } else {
             // Another user's state is neither read nor written; the window opens at its defaults.

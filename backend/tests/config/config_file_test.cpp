@@ -1,6 +1,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "config/config_file.hpp"
@@ -192,6 +195,31 @@ TEST(ListFiles, MissingFilesAreCreatedWithTheDefaults) {
 
     write_file(tmp / "file", "x");
     EXPECT_EQ(load_frequencies(tmp / "file").size(), 4u);
+}
+
+// The event loop reads these files: a pipe in their place, a runaway size or a runaway list
+// gives the defaults at once and leaves the file as it is.
+TEST(ConfigFile, PipesAndRunawayFilesGiveTheDefaults) {
+    test::TempDir tmp;
+    const auto cfg = tmp / "lumatrope-zirerir.cfg";
+    ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((tmp / "resolutions.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(load_max_video_player(tmp.path()), 2u);
+    EXPECT_EQ(load_resolutions(tmp.path()), (std::vector<Resolution>{{1920, 1080}, {3840, 2160}}));
+
+    test::TempDir big;
+    write_file(big / "lumatrope-zirerir.cfg", "max_video_player=5\n" + std::string(kMaxOperatorFileBytes, '#'));
+    EXPECT_EQ(load_max_video_player(big.path()), 2u);
+    EXPECT_EQ(std::filesystem::file_size(big / "lumatrope-zirerir.cfg"), kMaxOperatorFileBytes + 19);
+
+    std::string entries;
+    for (std::size_t i = 0; i < kMaxListEntries; ++i) entries += "1x" + std::to_string(i) + "\n";
+    write_file(big / "resolutions.cfg", entries);
+    EXPECT_EQ(load_resolutions(big.path()).size(), kMaxListEntries);
+    write_file(big / "resolutions.cfg", entries + "# a comment is no entry\n");
+    EXPECT_EQ(load_resolutions(big.path()).size(), kMaxListEntries);
+    write_file(big / "resolutions.cfg", entries + "2x2\n");
+    EXPECT_EQ(load_resolutions(big.path()), (std::vector<Resolution>{{1920, 1080}, {3840, 2160}}));
 }
 
 }  // namespace

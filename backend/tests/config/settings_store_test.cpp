@@ -256,6 +256,8 @@ TEST(SettingsStore, FailuresNameTheStepAndKeepThePreviousFile) {
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error(), "rename to " + (tmp / "settings.json").string() + ": " + kIsDir);
         EXPECT_TRUE(std::filesystem::is_directory(tmp / "settings.json" / "x"));
+        // The failed write takes its temporary file with it.
+        EXPECT_FALSE(std::filesystem::exists(tmp / pid_tmp()));
     }
     {
         test::TempDir tmp;
@@ -269,6 +271,19 @@ TEST(SettingsStore, FailuresNameTheStepAndKeepThePreviousFile) {
         // Without a password to protect the machine secret is not needed.
         EXPECT_TRUE(save_settings(tmp.path(), json{{"players", {{{"dwsPassword", ""}}}}}, unreadable).ok());
     }
+}
+
+// The window waits for this read at start: a pipe or a runaway file reads as no settings.
+TEST(SettingsStore, APipeOrARunawayFileLoadsAsAnEmptyObject) {
+    test::TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "settings.json").c_str(), 0600), 0);
+    EXPECT_EQ(load_settings(tmp.path(), secret_of("m")), json::object());
+
+    test::TempDir big;
+    write_file(big / "settings.json", "{\"theme\":\"x\"}" + std::string(kMaxSettingsBytes, ' '));
+    EXPECT_EQ(load_settings(big.path(), secret_of("m")), json::object());
+    write_file(big / "settings.json", "{\"theme\":\"x\"}" + std::string(kMaxSettingsBytes - 13, ' '));
+    EXPECT_EQ(load_settings(big.path(), secret_of("m")), json::parse(R"({"theme":"x"})"));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +162,7 @@ TEST(HandOverListener, IgnoresRecordsOfAnotherKindOrOversized) {
 
 TEST(InstanceFolder, PrefersTheRuntimeFolderElseAPrivateTemporaryOne) {
     zr::test::TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0700), 0);  // as the session's runtime folder is
     zr::test::EnvVar runtime_dir("XDG_RUNTIME_DIR", tmp.path().string());
     zr::test::EnvVar tmpdir("TMPDIR", tmp.path().string());
     auto f = zr::instance_folder("com.example.app");
@@ -181,6 +184,71 @@ TEST(InstanceFolder, PrefersTheRuntimeFolderElseAPrivateTemporaryOne) {
     fs::create_directories(tmp / "elsewhere");
     fs::create_directory_symlink(tmp / "elsewhere", tmp / ("com.example.link-" + std::to_string(::getuid())));
     EXPECT_FALSE(zr::instance_folder("com.example.link").ok());
+}
+
+// A shared runtime folder, or one of another user, is passed over for the private one.
+TEST(InstanceFolder, ARuntimeFolderOthersShareOrOwnIsNotUsed) {
+    zr::test::TempDir tmp;
+    zr::test::EnvVar tmpdir("TMPDIR", tmp.path().string());
+    const fs::path shared = tmp / "shared";
+    const fs::path foreign = tmp / "foreign";
+    fs::create_directories(shared);
+    fs::create_directories(foreign);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(foreign.c_str(), 0700), 0);
+    const bool can_chown = ::chown(foreign.c_str(), ::getuid() + 1, ::getgid()) == 0;
+    const fs::path expected = tmp / ("com.example.app-" + std::to_string(::getuid()));
+    for (const fs::path& runtime : {shared, foreign}) {
+        if (runtime == foreign && !can_chown) continue;
+        zr::test::EnvVar runtime_dir("XDG_RUNTIME_DIR", runtime.string());
+        auto f = zr::instance_folder("com.example.app");
+        ASSERT_TRUE(f.ok()) << f.error();
+        EXPECT_EQ(*f, expected) << runtime;
+    }
+}
+
+// The hand-over carries the working folder and the arguments: a lock held with a listener of
+// another user id (here a child that listens after giving up root) gets none of it.
+TEST(StartupGuard, SendsNothingToAListenerOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    zr::test::TempDir tmp;
+    const std::string id = "com.example.foreign";
+    int lock = ::open((tmp / (id + "-startup-guard.lock")).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    int ready[2], got[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(got), 0);
+    const fs::path sock = tmp / (id + "-sic.sock");
+    pid_t child = ::fork();
+    if (child == 0) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(1);
+        ::chmod(sock.c_str(), 0777);
+        // The peer sees the user of listen().
+        if (::setuid(65534) != 0 || ::listen(fd, 8) != 0) ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        for (;;) {
+            int c = ::accept(fd, nullptr, nullptr);
+            char b;
+            if (c >= 0 && ::recv(c, &b, 1, 0) == 1) (void)!::write(got[1], "d", 1);
+            if (c >= 0) ::close(c);
+        }
+    }
+    ASSERT_GT(child, 0);
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    EXPECT_EQ(zr::startup_guard(tmp.path(), id, zr::encode_hand_over("/secret", {"prog"}), {300ms, 25ms}),
+              zr::GuardOutcome::TimedOut);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(got[1]);
+    char d = 0;
+    EXPECT_EQ(::read(got[0], &d, 1), 0) << "the record reached the other user";
+    for (int fd : {ready[0], ready[1], got[0], lock}) ::close(fd);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "lib/commands/headless_app.hpp"
 #include "lib/project/project_file.hpp"
 #include "support/command_call.hpp"
@@ -111,6 +113,13 @@ TEST(ProjectCommands, Failures) {
     missing_image["background"] = {{"kind", "image"}, {"imagePath", (env.dir / "gone.png").string()}};
     const std::string gone_png = "read background image '" + (env.dir / "gone.png").string() +
                                  "': No such file or directory (os error 2)";
+    // Neither would ever answer if it were read: no writer comes, and the device has no end.
+    const fs::path fifo = env.dir / "pipe.sig";
+    const fs::path fifo_png = env.dir / "pipe.png";
+    const fs::path device_png = env.dir / "zero.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fifo_png.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", device_png);
 
     struct Case {
         const char* what;
@@ -139,6 +148,11 @@ TEST(ProjectCommands, Failures) {
          "read " + env.dir.path().string() + ": Is a directory (os error 21)"},
         {"not an archive", "load_project_from", {{"path", file.string()}}, std::nullopt,
          "not a valid project file: Not a zip archive"},
+        {"open a pipe", "load_project_from", {{"path", fifo.string()}}, std::nullopt,
+         "read " + fifo.string() + ": not a regular file"},
+        {"open a device", "load_project", Json::object(), fs::path("/dev/zero"), "read /dev/zero: not a regular file"},
+        {"pick a pipe", "pick_background_image", Json::object(), fifo_png, "copy background image: not a regular file"},
+        {"pick a device", "pick_overlay_image", Json::object(), device_png, "copy overlay image: not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +162,7 @@ TEST(ProjectCommands, Failures) {
         EXPECT_EQ(r.error(), c.message);
     }
     // An argument fault opens no dialog; failed saves leave the old file whole.
-    EXPECT_EQ(env.app.scripted_dialogs().requests().size(), 2u);
+    EXPECT_EQ(env.app.scripted_dialogs().requests().size(), 5u);
     EXPECT_EQ(read_file(keep), "the old project");
     EXPECT_FALSE(fs::exists(gone));
 }
@@ -345,8 +359,8 @@ TEST(ProjectCommands, DriverProgramAndZipfile) {
                                     "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
                                     "    print(i.filename, i.compress_type, i.date_time, len(i.extra))\" " + shell_quote(target));
     EXPECT_EQ(zipinfo, "design.json 8 (1980, 1, 1, 0, 0, 0) 0\n"
-                       "bg.png 8 (1980, 1, 1, 0, 0, 0) 0\n"
-                       "overlay.png 8 (1980, 1, 1, 0, 0, 0) 0\n");
+                       "bg.png 0 (1980, 1, 1, 0, 0, 0) 0\n"
+                       "overlay.png 0 (1980, 1, 1, 0, 0, 0) 0\n");
     const std::string loaded = command_output(env + shell_quote(driver.string()) + " load_project_from " + shell_quote(Json{{"path", target}}.dump()));
     ASSERT_EQ(loaded.rfind("resolve ", 0), 0u) << loaded;
     Json answer = Json::parse(loaded.substr(8));
@@ -354,6 +368,41 @@ TEST(ProjectCommands, DriverProgramAndZipfile) {
     EXPECT_EQ(answer["design"]["background"]["color"], "#336699");
     EXPECT_EQ(read_file(answer["design"]["overlay"]["imagePath"].get<std::string>()), "\x89PNG overlay");
     EXPECT_EQ(answer["path"], target);
+}
+
+// What the open would refuse is not saved: the picture is named with the limit, and neither
+// the target nor a temporary file appears. At the limit the project saves and opens again.
+TEST(ProjectCommands, APictureTheOpenWouldRefuseIsNotSaved) {
+    Env env;
+    const fs::path big = env.dir / "big.jpg";
+    const fs::path at_limit = env.dir / "limit.png";
+    fs::create_directories(env.dir / "out");
+    for (const auto& [path, size] : {std::pair{big, kMaxProjectEntryBytes + 1}, std::pair{at_limit, kMaxProjectEntryBytes}}) {
+        write_file(path, "");
+        fs::resize_file(path, size);  // sparse: zeros cost no disk
+    }
+    Json design = kDesign;
+    design["background"] = {{"kind", "image"}, {"imagePath", big.string()}};
+    const fs::path target = env.dir / "out" / "p.sig";
+    auto refused = env.call("save_project_to", {{"design", design}, {"path", target.string()}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "read background image '" + big.string() + "': image files larger than 64 MiB are not supported");
+    EXPECT_TRUE(fs::is_empty(env.dir / "out"));
+
+    design["background"] = {{"kind", "color"}, {"color", "#000000"}};
+    design["overlay"] = {{"kind", "image"}, {"imagePath", big.string()}};
+    refused = env.call("save_project_to", {{"design", design}, {"path", target.string()}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "read overlay image '" + big.string() + "': image files larger than 64 MiB are not supported");
+    EXPECT_TRUE(fs::is_empty(env.dir / "out"));
+
+    design["overlay"]["imagePath"] = at_limit.string();
+    ASSERT_TRUE(env.call("save_project_to", {{"design", design}, {"path", target.string()}}).ok());
+    auto opened = env.call("load_project_from", {{"path", target.string()}});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const fs::path copy = opened.value()["design"]["overlay"]["imagePath"].get<std::string>();
+    EXPECT_EQ(fs::file_size(copy), kMaxProjectEntryBytes);
+    EXPECT_EQ(fs::directory_iterator(env.dir / "out")->path(), target);
 }
 
 }  // namespace

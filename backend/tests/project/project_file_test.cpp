@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <zip.h>
@@ -129,8 +130,8 @@ TEST(ProjectWrite, MethodTimesAndExtrasSeenByPythonsZipfile) {
     const std::string png_size = std::to_string(entries_of(*bytes)[1].second.size());
     EXPECT_EQ(report, "b''\n"
                       "design.json 8 (1980, 1, 1, 0, 0, 0) b'' 0 b'' " + std::to_string(write_design_pretty(d).size()) + "\n"
-                      "bg.png 8 (1980, 1, 1, 0, 0, 0) b'' 0 b'' " + png_size + "\n"
-                      "overlay.png 8 (1980, 1, 1, 0, 0, 0) b'' 0 b'' 100000\n"
+                      "bg.png 0 (1980, 1, 1, 0, 0, 0) b'' 0 b'' " + png_size + "\n"
+                      "overlay.png 0 (1980, 1, 1, 0, 0, 0) b'' 0 b'' 100000\n"
                       "None\n");
 }
 
@@ -373,35 +374,54 @@ TEST(ProjectFileName, SanitizedAndTrimmed) {
 
 TEST(ProjectSave, ReplacesWholeOrNotAtAll) {
     Fixture f;
+    const Design d = base_design();
+    const std::string archive = *write_project(d);
     const fs::path target = f.dir / "p.sig";
     write_file(target, std::string(100000, 'x'));
-    ASSERT_TRUE(write_file_replacing(target, "new").ok());
-    EXPECT_EQ(read_file(target), "new");
+    ASSERT_TRUE(save_project(d, target).ok());
+    EXPECT_EQ(read_file(target), archive);
 
     // Through a link: the file pointed at changes, the link stays.
     const fs::path real = f.dir / "real.sig";
     write_file(real, "old");
     fs::create_symlink(real, f.dir / "link.sig");
-    ASSERT_TRUE(write_file_replacing(f.dir / "link.sig", "via link").ok());
+    ASSERT_TRUE(save_project(d, f.dir / "link.sig").ok());
     EXPECT_TRUE(fs::is_symlink(f.dir / "link.sig"));
-    EXPECT_EQ(read_file(real), "via link");
+    EXPECT_EQ(read_file(real), archive);
 
     // A folder in the way: the folder and its content survive, no temporary is left.
     fs::create_directories(f.dir / "taken.sig");
     write_file(f.dir / "taken.sig" / "inner", "keep");
-    auto r = write_file_replacing(f.dir / "taken.sig", "data");
+    auto r = save_project(d, f.dir / "taken.sig");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+    EXPECT_EQ(r.error(), "write " + (f.dir / "taken.sig").string() + ": Is a directory (os error 21)");
     EXPECT_EQ(read_file(f.dir / "taken.sig" / "inner"), "keep");
 
-    auto under_file = write_file_replacing(target / "x.sig", "data");
+    auto under_file = save_project(d, target / "x.sig");
     ASSERT_FALSE(under_file.ok());
-    EXPECT_EQ(under_file.error(), "Not a directory (os error 20)");
+    EXPECT_EQ(under_file.error(), "write " + (target / "x.sig").string() + ": Not a directory (os error 20)");
 
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(f.dir.path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"link.sig", "p.sig", "real.sig", "taken.sig"}));
+}
+
+// The archive streamed into the file is the one written into memory, byte for byte, with
+// pictures of the size a camera gives.
+TEST(ProjectSave, StreamsTheSameArchiveAsItWritesInMemory) {
+    Fixture f;
+    std::string photo(3 << 20, '\0');
+    for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<char>((i * 2654435761u) >> 13);
+    Design d = base_design();
+    d.background = Background{BackgroundKind::Image, "#000000", f.image("photo.jpg", photo), 3, ""};
+    d.overlay = Overlay{OverlayKind::Image, f.image("ov.png", photo.substr(5, 100000)), "", 0, 0, 1, 1};
+    const fs::path target = f.dir / "p.sig";
+    ASSERT_TRUE(save_project(d, target).ok());
+    EXPECT_TRUE(read_file(target) == *write_project(d));
+    auto entries = entries_of(read_file(target));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(entries[1].second == photo);
 }
 
 }  // namespace

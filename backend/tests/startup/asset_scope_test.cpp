@@ -54,6 +54,11 @@ TEST(AssetScope, ServesOnlyRegularFilesDirectlyInTheStore) {
     fs::create_symlink(store / "background-1.png", store / "link-in.png");
     fs::create_directory_symlink(tmp / "outside", store / "dirlink");
     fs::create_directory(store / "folder.png");
+    touch(store / "Photo.JPEG");
+    touch(store / "page.html");
+    touch(store / "script.js");
+    touch(store / "noext");
+    fs::create_symlink(store / "page.html", store / "page-link.png");
 
     zr::AssetScope scope;
     EXPECT_FALSE(scope.resolve(store / "background-1.png").has_value()) << "nothing is allowed before setup";
@@ -73,6 +78,11 @@ TEST(AssetScope, ServesOnlyRegularFilesDirectlyInTheStore) {
         {store / "link-out.png", false},
         {store / "dirlink" / "secret.png", false},
         {store / "folder.png", false},
+        {store / "Photo.JPEG", true},
+        {store / "page.html", false},
+        {store / "script.js", false},
+        {store / "noext", false},
+        {store / "page-link.png", false},
         {store / "missing.png", false},
         {store, false},
         {tmp / "sibling.png", false},
@@ -82,7 +92,7 @@ TEST(AssetScope, ServesOnlyRegularFilesDirectlyInTheStore) {
     for (const auto& c : cases) {
         auto got = scope.resolve(c.path);
         EXPECT_EQ(got.has_value(), c.served) << c.path;
-        if (got) {
+        if (got && c.path.filename() != "Photo.JPEG") {
             EXPECT_EQ(*got, fs::canonical(store / "background-1.png"));
         }
     }

@@ -55,4 +55,26 @@ TEST(SetupApp, FailsWithTheSystemsTextUnderARegularFile) {
     EXPECT_EQ(st.error(), "Not a directory (os error 20)");
 }
 
+// The same for every file the program writes apart first, in the settings folder and the
+// image store, where the file system cannot keep such a file unnamed.
+TEST(SetupApp, RemovesEveryKindOfLeftoverOfEndedProcesses) {
+    zr::test::TempDir tmp;
+    const auto settings = tmp / "settings";
+    const auto store = settings / "backgrounds";
+    std::filesystem::create_directories(store);
+    const std::string live = std::to_string(::getpid());
+    const std::filesystem::path gone[] = {settings / ".password-key-salt.4194305.tmp",
+                                          settings / "lumatrope-zirerir.cfg.4194305.tmp", settings / ".4194305-0.new",
+                                          store / ".4194305-3.new"};
+    const std::filesystem::path kept[] = {settings / (".password-key-salt." + live + ".tmp"), store / ("." + live + "-0.new"),
+                                          store / "background-4194305.png", store / ".4194305.tmp",
+                                          settings / "frequency.cfg.4194305.tmp"};
+    for (const auto& p : gone) std::ofstream(p) << "partial";
+    for (const auto& p : kept) std::ofstream(p) << "kept";
+    zr::AssetScope scope;
+    ASSERT_TRUE(zr::setup_app(settings, scope).ok());
+    for (const auto& p : gone) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+    for (const auto& p : kept) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+}
+
 }  // namespace

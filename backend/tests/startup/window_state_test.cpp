@@ -113,4 +113,28 @@ TEST(WindowState, FolderOthersMayWriteIsRefusedWithItsPathAndReason) {
     }
 }
 
+TEST(WindowState, APipeOrARunawayFileGivesNoState) {
+    zr::test::TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "pipe.json").c_str(), 0600), 0);
+    EXPECT_TRUE(zr::read_window_states(tmp / "pipe.json").empty());
+    const std::string one = R"({"main": {"width": 1280, "height": 800}})";
+    std::ofstream(tmp / "big.json") << one << std::string(zr::kMaxWindowStateBytes, ' ');
+    EXPECT_TRUE(zr::read_window_states(tmp / "big.json").empty());
+    std::ofstream(tmp / "fits.json") << one << std::string(zr::kMaxWindowStateBytes - one.size(), ' ');
+    EXPECT_EQ(zr::read_window_states(tmp / "fits.json").size(), 1u);
+}
+
+// What a killed write left beside the file goes at the next start; a live process's stays.
+TEST(WindowState, LeftoversOfEndedWritesAreRemoved) {
+    zr::test::TempDir tmp;
+    const auto file = tmp / zr::kWindowStateFile;
+    const std::string live = std::string(zr::kWindowStateFile) + "." + std::to_string(::getpid()) + ".tmp";
+    const std::string gone = std::string(zr::kWindowStateFile) + ".4194305.tmp";
+    for (const auto& name : {live, gone, std::string(zr::kWindowStateFile)}) std::ofstream(tmp / name) << "{";
+    zr::remove_window_state_leftovers(file);
+    EXPECT_FALSE(std::filesystem::exists(tmp / gone));
+    EXPECT_TRUE(std::filesystem::exists(tmp / live));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 }  // namespace

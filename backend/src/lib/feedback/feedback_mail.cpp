@@ -29,7 +29,7 @@ std::string_view bytes_of(const std::vector<std::uint8_t>& data) {
 
 Result<FeedbackMailConfig> read_mail_config(const std::filesystem::path& settings_dir) {
     const std::filesystem::path file = settings_dir / kMailConfigFileName;
-    auto text = platform::read_file(file);
+    auto text = platform::read_file(file, kMaxOperatorFileBytes);
     if (!text) return Error{"feedback mail is not configured: read " + file.string() + ": " + text.error()};
     FeedbackMailConfig config;
     struct Key {

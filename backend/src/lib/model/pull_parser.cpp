@@ -96,7 +96,8 @@ Status PullParser::read_string(std::string& out) {
                     i_ += 2;
                     std::uint32_t low = 0;
                     ZR_TRY(read_hex4(low));
-                    if (low < 0xDC00 || low > 0xDFFF) return fail("invalid unicode code point");
+                    // Any escape but its partner leaves the leading one alone.
+                    if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
                 append_utf8(out, cp);

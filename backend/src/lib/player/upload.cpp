@@ -15,11 +15,9 @@ namespace {
 
 std::string_view as_text(const Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
-// An image file to send: opened here, its bytes read as they go out. A file of no fixed
-// size (a pipe) is read whole instead.
+// An image file to send: opened here, its bytes read as they go out.
 struct ImageFile {
     std::optional<platform::ReadFile> file;
-    std::string bytes;
     UploadSource source;
 };
 
@@ -27,15 +25,8 @@ Result<std::unique_ptr<ImageFile>> open_image(const std::string& path, std::stri
     auto file = platform::ReadFile::open(path);
     if (!file) return Error{what + ": " + file.error()};
     auto image = std::make_unique<ImageFile>();
-    if (file->regular()) {
-        image->file = std::move(*file);
-        image->source.file = &*image->file;
-    } else {
-        auto bytes = file->read_rest();
-        if (!bytes) return Error{what + ": " + bytes.error()};
-        image->bytes = std::move(*bytes);
-        image->source.bytes = image->bytes;
-    }
+    image->file = std::move(*file);
+    image->source.file = &*image->file;
     image->source.read_failure = std::move(what);
     return image;
 }

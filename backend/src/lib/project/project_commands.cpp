@@ -18,15 +18,6 @@ ImageStore image_store(const CommandArgs& a) {
     return ImageStore{backgrounds_dir(a.runtime().settings_dir), a.runtime().now_ns};
 }
 
-Status save_to(const Design& design, const std::filesystem::path& path) {
-    auto bytes = write_project(design);
-    if (!bytes) return std::move(bytes).take_error();
-    if (auto written = write_file_replacing(path, *bytes); !written) {
-        return Error{"write " + path_text(path) + ": " + written.error()};
-    }
-    return {};
-}
-
 Answer open_from(const CommandArgs& a, const std::filesystem::path& path, const std::string& answered_path) {
     auto file = platform::ReadFile::open(path);
     if (!file) return Error{"read " + path_text(path) + ": " + file.error()};
@@ -67,7 +58,7 @@ void register_project_commands(CommandTable& t) {
         if (!design) return std::move(design).take_error();
         auto chosen = a.app().dialogs().save_file(default_project_file_name(design->name), project_filters());
         if (!chosen) return OrderedJson(nullptr);
-        if (auto saved = save_to(*design, *chosen); !saved) return std::move(saved).take_error();
+        if (auto saved = save_project(*design, *chosen); !saved) return std::move(saved).take_error();
         return OrderedJson(path_text(*chosen));
     });
 
@@ -76,7 +67,7 @@ void register_project_commands(CommandTable& t) {
         if (!design) return std::move(design).take_error();
         auto path = a.text("path");
         if (!path) return std::move(path).take_error();
-        if (auto saved = save_to(*design, *path); !saved) return std::move(saved).take_error();
+        if (auto saved = save_project(*design, *path); !saved) return std::move(saved).take_error();
         return OrderedJson(nullptr);
     });
 

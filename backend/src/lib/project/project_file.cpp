@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include <unistd.h>
 #include <zip.h>
 
 #include "lib/core/text.hpp"
@@ -36,6 +36,10 @@ struct ZipErrorText {
 std::string entry_too_large(std::string_view name) {
     return "project file entry " + std::string(name) + " is larger than " +
            std::to_string(kMaxProjectEntryBytes >> 20) + " MiB";
+}
+
+std::string image_too_large() {
+    return "image files larger than " + std::to_string(kMaxImageBytes >> 20) + " MiB are not supported";
 }
 
 // Calls take(chunk) for the entry's data in order, the CRC checked by the reader at its end;
@@ -206,22 +210,12 @@ Result<std::filesystem::path> link_unique(platform::PendingFile& file, const std
     }
 }
 
-Result<std::filesystem::path> store_unique_file(const std::filesystem::path& dir, std::string_view prefix,
-                                                std::string_view ext, std::int64_t now_ns, std::string_view bytes,
-                                                std::filesystem::path* attempted) {
-    if (attempted != nullptr) *attempted = unique_file_name(dir, prefix, ext, now_ns);
-    auto file = platform::PendingFile::create(dir);
-    if (!file) return std::move(file).take_error();
-    ZR_TRY(file->append(bytes));
-    return link_unique(*file, dir, prefix, ext, now_ns, attempted);
-}
-
 Result<std::filesystem::path> store_unique_copy(const std::filesystem::path& source, const std::filesystem::path& dir,
                                                 std::string_view prefix, std::string_view ext, std::int64_t now_ns) {
-    const std::string too_large = "image files larger than " + std::to_string(kMaxImageBytes >> 20) + " MiB are not supported";
+    const std::string too_large = image_too_large();
     auto in = platform::ReadFile::open(source);
     if (!in) return std::move(in).take_error();
-    if (in->regular() && in->size() > kMaxImageBytes) return Error{too_large};
+    if (in->size() > kMaxImageBytes) return Error{too_large};
     auto out = platform::PendingFile::create(dir);
     if (!out) return std::move(out).take_error();
     std::vector<char> buf(256 * 1024);
@@ -238,8 +232,158 @@ Result<std::filesystem::path> store_unique_copy(const std::filesystem::path& sou
     return link_unique(*out, dir, prefix, ext, now_ns);
 }
 
-Status write_file_replacing(const std::filesystem::path& target, std::string_view bytes) {
-    ZR_TRY(platform::check_path(target));
+namespace {
+
+// An entry of the archive: its bytes, or a file that libzip reads as it compresses.
+struct ArchiveEntry {
+    std::string name;
+    std::string bytes;
+    std::optional<platform::ReadFile> file;
+};
+
+// A picture of the design as the archive takes it. What the open could not read back is
+// refused here, before anything is written.
+Result<ArchiveEntry> picture_entry(std::string name, const std::string& path, std::string_view what) {
+    auto file = platform::ReadFile::open(path);
+    if (!file) return Error{"read " + std::string(what) + " '" + path + "': " + file.error()};
+    if (file->size() > kMaxImageBytes) return Error{"read " + std::string(what) + " '" + path + "': " + image_too_large()};
+    return ArchiveEntry{std::move(name), {}, std::move(*file)};
+}
+
+Result<std::vector<ArchiveEntry>> archive_entries(const Design& design) {
+    std::vector<ArchiveEntry> entries;
+    entries.push_back({"design.json", write_design_pretty(design), std::nullopt});
+    if (auto name = background_file_name(design.background)) {
+        if (design.background.kind == BackgroundKind::Image) {
+            auto entry = picture_entry(*name, design.background.image_path, "background image");
+            if (!entry) return std::move(entry).take_error();
+            entries.push_back(std::move(*entry));
+        } else {
+            auto pixel = resolve_background_image(design.background);
+            if (!pixel) return std::move(pixel).take_error();
+            entries.push_back({*name, std::string(pixel->begin(), pixel->end()), std::nullopt});
+        }
+    }
+    if (auto name = overlay_file_name(design.overlay)) {
+        auto entry = picture_entry(*name, design.overlay.image_path, "overlay image");
+        if (!entry) return std::move(entry).take_error();
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+// Adds the entries to an archive opened on out and writes it by closing; the entries must
+// stay alive until then.
+Status write_archive(zip_source_t* out, std::vector<ArchiveEntry>& entries) {
+    ZipErrorText err;
+    zip_t* raw = zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &err.e);
+    if (raw == nullptr) {
+        zip_source_free(out);
+        return Error{err.text()};
+    }
+    ZipPtr za(raw);
+    for (ArchiveEntry& e : entries) {
+        zip_source_t* src = nullptr;
+        if (e.file) {
+            auto fp = e.file->stream();
+            if (!fp) return std::move(fp).take_error();
+            src = zip_source_filep(za.get(), *fp, 0, static_cast<zip_int64_t>(e.file->size()));
+            if (src == nullptr) std::fclose(*fp);
+        } else {
+            src = zip_source_buffer(za.get(), e.bytes.data(), e.bytes.size(), 0);
+        }
+        if (src == nullptr) return Error{zip_strerror(za.get())};
+        zip_int64_t index = zip_file_add(za.get(), e.name.c_str(), src, 0);
+        if (index < 0) {
+            zip_source_free(src);
+            return Error{zip_strerror(za.get())};
+        }
+        auto i = static_cast<zip_uint64_t>(index);
+        // PNG and JPEG are compressed already: deflating them again costs most of a save's
+        // time and gains about nothing.
+        const bool picture = e.name != "design.json";
+        if (zip_set_file_compression(za.get(), i, picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, picture ? 0 : 6) < 0 ||
+            zip_file_set_dostime(za.get(), i, kDosTime0, kDosDate1980, 0) < 0) {
+            return Error{zip_strerror(za.get())};
+        }
+    }
+    if (zip_close(za.get()) < 0) return Error{zip_strerror(za.get())};
+    (void)za.release();  // closed
+    return {};
+}
+
+// libzip's output straight into a file: written in order, patched where libzip goes back to
+// fill in a header. Nothing is read: the archive is always new.
+struct FileSink {
+    explicit FileSink(platform::PendingFile& f) : file(&f) {}
+    platform::PendingFile* file;
+    zip_uint64_t offset = 0;
+    zip_uint64_t length = 0;
+    std::optional<std::string> write_failure;
+    ZipErrorText err;
+};
+
+zip_int64_t file_sink(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<FileSink*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+                ZIP_SOURCE_REMOVE, -1);
+        case ZIP_SOURCE_STAT:
+            // What libzip takes for an archive that does not exist yet.
+            zip_error_set(&s->err.e, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+        case ZIP_SOURCE_COMMIT_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            s->offset = s->length = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            auto written = s->file->write_at(s->offset, std::string_view(static_cast<const char*>(data), len));
+            if (!written) {
+                s->write_failure = written.error();
+                zip_error_set(&s->err.e, ZIP_ER_WRITE, 0);
+                return -1;
+            }
+            s->offset += len;
+            s->length = std::max(s->length, s->offset);
+            return static_cast<zip_int64_t>(len);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            zip_int64_t at = zip_source_seek_compute_offset(s->offset, s->length, data, len, &s->err.e);
+            if (at < 0) return -1;
+            s->offset = static_cast<zip_uint64_t>(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(s->offset);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->err.e, data, len);
+        default:
+            zip_error_set(&s->err.e, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+}  // namespace
+
+Status save_project(const Design& design, const std::filesystem::path& target) {
+    auto failed = [&](const std::string& cause) { return Error{"write " + path_text(target) + ": " + cause}; };
+    if (auto checked = platform::check_path(target); !checked) return failed(checked.error());
+    auto entries = archive_entries(design);
+    if (!entries) return std::move(entries).take_error();
+
     std::error_code ec;
     std::filesystem::path real = target;
     // Saving through a link replaces the file it points at, not the link.
@@ -259,59 +403,29 @@ Status write_file_replacing(const std::filesystem::path& target, std::string_vie
     tmp_name += '-';
     tmp_name += std::to_string(counter.fetch_add(1));
     tmp_name += ".tmp";
-    std::filesystem::path tmp = real.parent_path() / tmp_name;
-    if (auto failed = platform::replace_file(real, tmp, bytes, mode)) {
-        std::filesystem::remove(tmp, ec);
-        return Error{failed->cause};
+    auto out = platform::PendingFile::create_as(real.parent_path() / tmp_name, mode);
+    if (!out) return failed(out.error());
+
+    FileSink sink(*out);
+    zip_source_t* src = zip_source_function_create(file_sink, &sink, &sink.err.e);
+    if (src == nullptr) return failed(sink.err.text());
+    if (auto written = write_archive(src, *entries); !written) {
+        return sink.write_failure ? failed(*sink.write_failure) : std::move(written).take_error();
     }
+    if (auto replaced = out->replace(real); !replaced) return failed(replaced.failure().cause);
     return {};
 }
 
 Result<std::string> write_project(const Design& design) {
-    const std::string json = write_design_pretty(design);
-    auto bg = background_asset(design.background);
-    if (!bg) return std::move(bg).take_error();
-    auto ov = overlay_asset(design.overlay);
-    if (!ov) return std::move(ov).take_error();
-
-    struct Entry {
-        std::string name;
-        const void* data;
-        std::size_t size;
-    };
-    std::vector<Entry> entries{{"design.json", json.data(), json.size()}};
-    if (*bg) entries.push_back({(*bg)->file_name, (*bg)->bytes.data(), (*bg)->bytes.size()});
-    if (*ov) entries.push_back({(*ov)->file_name, (*ov)->bytes.data(), (*ov)->bytes.size()});
-
+    auto entries = archive_entries(design);
+    if (!entries) return std::move(entries).take_error();
     ZipErrorText err;
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &err.e);
     if (buffer == nullptr) return Error{err.text()};
-    zip_t* raw = zip_open_from_source(buffer, ZIP_TRUNCATE, &err.e);
-    if (raw == nullptr) {
-        zip_source_free(buffer);
-        return Error{err.text()};
-    }
     // The buffer outlives the archive so its bytes can be taken after closing.
     zip_source_keep(buffer);
     std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, zip_source_free);
-    ZipPtr za(raw);
-
-    for (const Entry& e : entries) {
-        zip_source_t* src = zip_source_buffer(za.get(), e.data, e.size, 0);
-        if (src == nullptr) return Error{zip_strerror(za.get())};
-        zip_int64_t index = zip_file_add(za.get(), e.name.c_str(), src, 0);
-        if (index < 0) {
-            zip_source_free(src);
-            return Error{zip_strerror(za.get())};
-        }
-        auto i = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 6) < 0 ||
-            zip_file_set_dostime(za.get(), i, kDosTime0, kDosDate1980, 0) < 0) {
-            return Error{zip_strerror(za.get())};
-        }
-    }
-    if (zip_close(za.get()) < 0) return Error{zip_strerror(za.get())};
-    (void)za.release();  // closed
+    ZR_TRY(write_archive(buffer, *entries));
 
     if (zip_source_open(buffer) < 0) return Error{zip_error_strerror(zip_source_error(buffer))};
     zip_stat_t st;
@@ -339,24 +453,13 @@ Result<Design> read_project(std::string_view bytes, const ImageStore& store) {
 
 Result<Design> read_project(const platform::ReadFile& file, const ImageStore& store) {
     ZipErrorText err;
-    if (file.regular() && file.size() == 0) return not_a_project(err);
-    if (!file.regular()) {
-        // A pipe cannot seek: its bytes are taken whole.
-        auto bytes = file.read_rest();
-        if (!bytes) return std::move(bytes).take_error();
-        return read_project(*bytes, store);
-    }
-    int fd = ::dup(file.fd());
-    FILE* fp = fd < 0 ? nullptr : ::fdopen(fd, "rb");
-    if (fp == nullptr) {
-        std::string cause = platform::os_error_text(errno);
-        if (fd >= 0) ::close(fd);
-        return Error{cause};
-    }
+    if (file.size() == 0) return not_a_project(err);
+    auto fp = file.stream();
+    if (!fp) return std::move(fp).take_error();
     // libzip reads the directory and then each entry as it is asked for, and closes fp.
-    zip_source_t* src = zip_source_filep_create(fp, 0, static_cast<zip_int64_t>(file.size()), &err.e);
+    zip_source_t* src = zip_source_filep_create(*fp, 0, static_cast<zip_int64_t>(file.size()), &err.e);
     if (src == nullptr) {
-        std::fclose(fp);
+        std::fclose(*fp);
         return Error{"not a valid project file: " + err.text()};
     }
     return read_project_source(src, err, store);

@@ -24,7 +24,10 @@ struct ImageStore {
 inline constexpr std::size_t kMaxProjectEntryBytes = std::size_t{64} << 20;
 
 // The archive's bytes: design.json (pretty), then bg.png/bg.jpg and overlay.png when the
-// design has them; Deflate level 6, all times 1980-01-01 00:00:00.
+// design has them; design.json deflated at level 6, the pictures stored as they are, all
+// times 1980-01-01 00:00:00. A picture is read from
+// its file; one larger than kMaxProjectEntryBytes, which the open would refuse, fails the
+// write before anything is written, naming the picture and the limit.
 Result<std::string> write_project(const Design& design);
 
 // The design of an archive, its images copied into the store and imagePath pointed at them.
@@ -50,10 +53,6 @@ std::filesystem::path unique_file_name(const std::filesystem::path& dir, std::st
 Result<std::filesystem::path> link_unique(platform::PendingFile& file, const std::filesystem::path& dir,
                                           std::string_view prefix, std::string_view ext, std::int64_t now_ns,
                                           std::filesystem::path* attempted = nullptr);
-// Copies bytes into dir the same way.
-Result<std::filesystem::path> store_unique_file(const std::filesystem::path& dir, std::string_view prefix,
-                                                std::string_view ext, std::int64_t now_ns, std::string_view bytes,
-                                                std::filesystem::path* attempted = nullptr);
 
 // Largest image a picker copies into the store: what a project file can carry back.
 inline constexpr std::size_t kMaxImageBytes = kMaxProjectEntryBytes;
@@ -62,9 +61,11 @@ inline constexpr std::size_t kMaxImageBytes = kMaxProjectEntryBytes;
 Result<std::filesystem::path> store_unique_copy(const std::filesystem::path& source, const std::filesystem::path& dir,
                                                 std::string_view prefix, std::string_view ext, std::int64_t now_ns);
 
-// Writes bytes over target through a temporary file in the target's folder, so a failed
-// save leaves an existing file as it was. Error: the cause alone.
-Status write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
+// Writes the archive of write_project over target (through a link, over the file it points
+// at), streamed from the pictures' files into a temporary file in the target's folder, so a
+// failed save leaves an existing file as it was and no temporary.
+// Error: the asset's message, or "write {}: {}" with target and the cause.
+Status save_project(const Design& design, const std::filesystem::path& target);
 
 // A path as UTF-8 text, malformed sequences replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& p);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "lib/model/assets.hpp"
 #include "platform/files.hpp"
 
 namespace zr {
@@ -65,6 +66,9 @@ std::optional<std::filesystem::path> AssetScope::resolve(const std::filesystem::
     std::filesystem::path canonical = std::filesystem::canonical(requested, ec);
     if (ec) return std::nullopt;
     if (canonical.parent_path() != *folder) return std::nullopt;
+    // The store holds pictures; anything else found there (a page, a script) is not served.
+    const std::string ext = path_extension(canonical.native());
+    if (ext != "png" && ext != "jpg" && ext != "jpeg") return std::nullopt;
     if (!std::filesystem::is_regular_file(canonical, ec)) return std::nullopt;
     return canonical;
 }

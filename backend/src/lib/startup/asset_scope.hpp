@@ -1,6 +1,7 @@
 #pragma once
-// Which local files the page may load through the asset scheme: regular files lying
-// directly in one allowed folder (the image store), never in its sub-folders.
+// Which local files the page may load through the asset scheme: pictures (.png, .jpg,
+// .jpeg) that are regular files lying directly in one allowed folder (the image store),
+// never in its sub-folders.
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,8 @@ public:
     // Allows the files directly inside folder (not recursively); the folder must exist.
     Status allow_folder(const std::filesystem::path& folder);
     // The canonical path of the file to serve, or nullopt when the path is outside the scope:
-    // not a regular file, a "." or ".." step, in a sub-folder, or a link leading out.
+    // not a regular file, not a picture, a "." or ".." step, in a sub-folder, or a link
+    // leading out.
     std::optional<std::filesystem::path> resolve(const std::filesystem::path& requested) const;
 
 private:

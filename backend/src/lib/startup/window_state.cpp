@@ -1,11 +1,9 @@
 #include "lib/startup/window_state.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/files.hpp"
+#include "platform/process.hpp"
 #include "platform/user_folders.hpp"
 
 namespace zr {
@@ -42,11 +40,9 @@ Result<std::filesystem::path> window_state_file(const std::string& identifier) {
 
 std::map<std::string, WindowState> read_window_states(const std::filesystem::path& file) {
     std::map<std::string, WindowState> out;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return out;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    auto text = platform::read_file(file, kMaxWindowStateBytes);
+    if (!text) return out;
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
     if (!doc.is_object()) return out;
     for (const auto& [label, v] : doc.items()) {
         if (!v.is_object()) continue;
@@ -69,6 +65,11 @@ std::map<std::string, WindowState> read_window_states(const std::filesystem::pat
     return out;
 }
 
+void remove_window_state_leftovers(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".";
+    platform::remove_leftovers(file.parent_path(), {prefix, false, ".tmp"}, &platform::process_is_running);
+}
+
 Status write_window_states(const std::filesystem::path& file, const std::map<std::string, WindowState>& states) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (const auto& [label, s] : states) {
@@ -85,10 +86,7 @@ Status write_window_states(const std::filesystem::path& file, const std::map<std
     }
     ZR_TRY(platform::make_dirs(file.parent_path()));
     const std::filesystem::path tmp = file.string() + "." + platform::process_id() + ".tmp";
-    if (auto err = platform::replace_file(file, tmp, doc.dump(2) + "\n", 0600)) {
-        return fail((err->step == platform::ReplaceError::Write ? "write " + tmp.string() : "rename to " + file.string()) +
-                    ": " + err->cause);
-    }
+    ZR_TRY(platform::replace_file(file, tmp, doc.dump(2) + "\n", 0600));
     return {};
 }
 

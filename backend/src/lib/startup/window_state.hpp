@@ -20,6 +20,8 @@ struct WindowState {
 };
 
 inline constexpr const char* kWindowStateFile = ".window-state.json";
+// Far above what any number of windows writes; a larger file reads as broken.
+inline constexpr std::size_t kMaxWindowStateBytes = std::size_t{1} << 20;
 
 // "{XDG config folder}/{identifier}" (platform::xdg_folder): the program's own folder.
 std::filesystem::path window_state_folder(const std::string& identifier);
@@ -29,6 +31,8 @@ Result<std::filesystem::path> window_state_file(const std::string& identifier);
 
 // Entries that do not read as a state are left out; a missing or broken file gives none.
 std::map<std::string, WindowState> read_window_states(const std::filesystem::path& file);
+// Removes the "{file}.{pid}.tmp" temporaries that killed writes of ended processes left.
+void remove_window_state_leftovers(const std::filesystem::path& file);
 // Replaces the file atomically, creating its folder.
 Status write_window_states(const std::filesystem::path& file, const std::map<std::string, WindowState>& states);
 
