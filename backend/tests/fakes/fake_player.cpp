@@ -251,7 +251,9 @@ void FakePlayer::serve(int fd) {
         }
         std::string body = std::move(buf);
         buf.clear();
-        while (body.size() < length) {
+        const bool reset = cfg_.reset_uploads && req.method == "PUT" && req.path() == "/api/v1/files/sd";
+        const std::size_t wanted = reset ? length / 2 : length;
+        while (body.size() < wanted) {
             long n = c.read(chunk.data(), chunk.size());
             if (n <= 0) {
                 open = false;
@@ -260,6 +262,17 @@ void FakePlayer::serve(int fd) {
             body.append(chunk.data(), static_cast<std::size_t>(n));
         }
         if (!open) break;
+        if (reset) {
+            req.body_size = body.size();
+            {
+                std::lock_guard lock(mu_);
+                log_.push_back(std::move(req));
+            }
+            // A zero linger time makes the close send RST instead of FIN.
+            linger hard{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            break;
+        }
         buf = body.substr(length);
         body.resize(length);
         req.body_size = length;
@@ -360,6 +373,7 @@ bool FakePlayer::check_digest(FakePlayerRequest& req, bool& stale) {
 FakePlayerReply FakePlayer::answer(FakePlayerRequest& req) {
     std::lock_guard lock(mu_);
     if (auto auth = req.header("Authorization")) req.digest = parse_digest_params(*auth);
+    if (!cfg_.redirect_base.empty()) return FakePlayerReply{307, {{"Location", cfg_.redirect_base + req.path()}}, ""};
     if (cfg_.always_401) return challenge_reply(false);
     if (cfg_.require_auth) {
         bool stale = false;

@@ -1,5 +1,7 @@
 #pragma once
 // Value-or-message result: every fallible operation answers its value or one English text.
+// A caller that must know more than the text (a stage, whether a session is still usable)
+// names an error type of its own with a message member.
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -14,11 +16,11 @@ struct Error {
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
 
-template <class T>
+template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
+    Result(E e) : v_(std::in_place_index<1>, std::move(e)) {}
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -32,25 +34,27 @@ public:
     const T& operator*() const& { return value(); }
 
     const std::string& error() const { return std::get<1>(v_).message; }
-    Error take_error() && { return std::get<1>(std::move(v_)); }
+    const E& failure() const { return std::get<1>(v_); }
+    E take_error() && { return std::get<1>(std::move(v_)); }
 
 private:
-    std::variant<T, Error> v_;
+    std::variant<T, E> v_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Error e) : err_(std::move(e.message)) {}
+    Result(E e) : err_(std::move(e)) {}
 
     bool ok() const { return !err_.has_value(); }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { return *err_; }
-    Error take_error() && { return Error{std::move(*err_)}; }
+    const std::string& error() const { return err_->message; }
+    const E& failure() const { return *err_; }
+    E take_error() && { return std::move(*err_); }
 
 private:
-    std::optional<std::string> err_;
+    std::optional<E> err_;
 };
 
 using Status = Result<void>;
