@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -211,6 +212,12 @@ void FakePlayer::accept_loop() {
 }
 
 void FakePlayer::serve(int fd) {
+    // A client that hangs up first makes the TLS close write to a dead socket: EPIPE, not a
+    // signal that ends the whole test program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     Conn c{fd};
     if (ssl_ctx_ != nullptr) {
         c.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));

@@ -239,19 +239,13 @@ HttpTransport::HttpTransport() : handle_(std::make_unique<Handle>()) {
 
 HttpTransport::~HttpTransport() = default;
 
-HttpResult HttpTransport::perform(const HttpRequest& request, const HttpOptions& options) {
-    using Stage = HttpFailure::Stage;
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+namespace {
 
-    auto first = parse_url(request.url, nullptr);
-    if (!first) return failure(Stage::Url, "invalid URL: " + first.error(), first.error());
-    ParsedUrl target = std::move(*first);
-    if (!allowed_scheme(target.scheme)) {
-        std::string why = "URL scheme is not http or https: " + target.scheme;
-        return failure(Stage::Url, why, why);
-    }
-    const std::string first_host = target.host;
+using Stage = HttpFailure::Stage;
 
+// The request's headers checked for what would break the request apart; whether it names
+// its own User-Agent.
+Result<bool, HttpFailure> check_headers(const HttpRequest& request) {
     bool own_agent = false;
     for (const auto* list : {&request.headers, &request.same_host_headers}) {
         for (const auto& h : *list) {
@@ -259,13 +253,13 @@ HttpResult HttpTransport::perform(const HttpRequest& request, const HttpOptions&
             if (ascii_iequals(h.first, "user-agent")) own_agent = true;
         }
     }
+    return own_agent;
+}
 
-    CURL* h = handle_->curl.get();
-    if (h == nullptr) return failure(Stage::Request, "cannot create an HTTP client", "cannot create an HTTP handle");
+// What holds for every hop of one exchange.
+void configure(CURL* h, const HttpOptions& options, char* errbuf, const std::string* agent) {
     // Reset keeps the open connections, so later requests of this transport reuse them.
     curl_easy_reset(h);
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    const std::string agent = default_user_agent();
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -283,98 +277,145 @@ HttpResult HttpTransport::perform(const HttpRequest& request, const HttpOptions&
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_prerequest);
-    if (!own_agent) curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+    if (agent != nullptr) curl_easy_setopt(h, CURLOPT_USERAGENT, agent->c_str());
+}
 
-    Method method = request.method;
+// The header lines of one hop; none when memory runs out.
+std::unique_ptr<curl_slist, CurlDeleter> hop_headers(const HttpRequest& request, Method method, bool same_host, bool& ok) {
+    std::unique_ptr<curl_slist, CurlDeleter> list;
+    ok = true;
+    auto add = [&](const std::string& line) {
+        curl_slist* head = curl_slist_append(list.get(), line.c_str());
+        if (head == nullptr) ok = false;
+        else if (!list) list.reset(head);
+    };
+    for (const auto& [name, value] : request.headers) add(name + ": " + value);
+    if (same_host) {
+        for (const auto& [name, value] : request.same_host_headers) add(name + ": " + value);
+    }
+    // The body goes out at once, without waiting for an interim reply.
+    if (method == Method::Put) add("Expect:");
+    return list;
+}
+
+// Sends one hop and reads its answer into ex.
+CURLcode send_hop(CURL* h, const std::string& url, Method method, curl_slist* headers, std::chrono::milliseconds left,
+                  const HttpOptions& options, Exchange& ex) {
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &ex);
+    if (method == Method::Get) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(ex.body->size));
+        // Large reads: fewer calls, and a file is read in the pieces the socket takes.
+        curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &on_read);
+        curl_easy_setopt(h, CURLOPT_READDATA, &ex);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &on_seek);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, &ex);
+    }
+    apply_proxy(h, url, options.env);
+    return curl_easy_perform(h);
+}
+
+// The next hop's URL from a redirect response.
+Result<ParsedUrl, HttpFailure> redirect_target(const Exchange& ex, const ParsedUrl& from, int redirects,
+                                               const HttpRequest& request, const HttpOptions& options) {
+    if (redirects >= options.max_redirects) {
+        std::string why = "too many redirects (more than " + std::to_string(options.max_redirects) + ")";
+        return failure(Stage::Request, why + " starting at " + request.url, why);
+    }
+    auto next = parse_url(encode_spaces(*ex.location), &from.url);
+    if (!next) {
+        std::string why = "bad redirect from " + from.url + ": invalid URL: " + next.error();
+        return failure(Stage::Request, why, why);
+    }
+    if (!allowed_scheme(next->scheme)) {
+        std::string why = "redirect to a URL that is not http or https: " + next->url;
+        return failure(Stage::Request, why, why);
+    }
+    return std::move(*next);
+}
+
+// The answer of a hop that was not redirected.
+HttpResult final_answer(Exchange& ex, CURLcode rc, const char* errbuf, const std::string& url, const HttpOptions& options) {
     const std::string timeout_text = "timed out after " + std::to_string(options.timeout.count()) + " ms";
+    switch (ex.stop) {
+        case Stop::Status: {
+            std::string why = "HTTP status " + status_text(ex.status);
+            return failure(Stage::Request, why + " from " + url, why);
+        }
+        case Stop::TooLarge:
+            return failure(Stage::Body,
+                           "response body from " + url + " is larger than " + std::to_string(options.body_limit) + " bytes",
+                           "body exceeds the limit of " + std::to_string(options.body_limit) + " bytes");
+        case Stop::HeadersOnly: return HttpResponse{ex.status, url, std::move(ex.headers), {}};
+        case Stop::Redirect:
+        case Stop::None: break;
+    }
+    const Stage stage = ex.final_headers ? Stage::Body : Stage::Request;
+    if (rc != CURLE_OK) {
+        std::string detail = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
+        HttpFailure f = rc == CURLE_OPERATION_TIMEDOUT ? failure(stage, timeout_text + " (" + url + ")", detail)
+                                                       : failure(stage, "error fetching " + url + ": " + detail, detail);
+        f.resent = ex.sends > 1;
+        return f;
+    }
+    if (!ex.final_headers) return failure(Stage::Request, "no response from " + url, "no response");
+    return HttpResponse{ex.status, url, std::move(ex.headers), std::move(ex.body_bytes)};
+}
+
+}  // namespace
+
+HttpResult HttpTransport::perform(const HttpRequest& request, const HttpOptions& options) {
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+
+    auto first = parse_url(request.url, nullptr);
+    if (!first) return failure(Stage::Url, "invalid URL: " + first.error(), first.error());
+    ParsedUrl target = std::move(*first);
+    if (!allowed_scheme(target.scheme)) {
+        std::string why = "URL scheme is not http or https: " + target.scheme;
+        return failure(Stage::Url, why, why);
+    }
+    auto own_agent = check_headers(request);
+    if (!own_agent) return std::move(own_agent).take_error();
+
+    CURL* h = handle_->curl.get();
+    if (h == nullptr) return failure(Stage::Request, "cannot create an HTTP client", "cannot create an HTTP handle");
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    const std::string agent = default_user_agent();
+    configure(h, options, errbuf, *own_agent ? nullptr : &agent);
+
+    static const RequestBody kEmpty{0, {}};
+    const std::string first_host = target.host;
+    Method method = request.method;
     for (int redirects = 0;; ++redirects) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return failure(Stage::Request, timeout_text + " (" + target.url + ")", timeout_text);
-
-        const bool same_host = target.host == first_host;
-        std::unique_ptr<curl_slist, CurlDeleter> headers;
-        auto add = [&](const std::string& line) {
-            curl_slist* head = curl_slist_append(headers.get(), line.c_str());
-            if (head != nullptr && !headers) headers.reset(head);
-            return head != nullptr;
-        };
-        bool added = true;
-        for (const auto& [name, value] : request.headers) added = added && add(name + ": " + value);
-        if (same_host) {
-            for (const auto& [name, value] : request.same_host_headers) added = added && add(name + ": " + value);
+        if (left.count() <= 0) {
+            std::string why = "timed out after " + std::to_string(options.timeout.count()) + " ms";
+            return failure(Stage::Request, why + " (" + target.url + ")", why);
         }
-        // The body goes out at once, without waiting for an interim reply.
-        if (method == Method::Put) added = added && add("Expect:");
-        if (!added) return failure(Stage::Request, "out of memory", "out of memory");
+        bool listed = false;
+        auto headers = hop_headers(request, method, target.host == first_host, listed);
+        if (!listed) return failure(Stage::Request, "out of memory", "out of memory");
 
-        static const RequestBody kEmpty{0, {}};
         Exchange ex;
         ex.options = &options;
         ex.body = request.body != nullptr ? request.body : &kEmpty;
         errbuf[0] = '\0';
-        curl_easy_setopt(h, CURLOPT_URL, target.url.c_str());
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-        curl_easy_setopt(h, CURLOPT_PREREQDATA, &ex);
-        if (method == Method::Get) {
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        } else {
-            curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(ex.body->size));
-            // Large reads: fewer calls, and a file is read in the pieces the socket takes.
-            curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
-            curl_easy_setopt(h, CURLOPT_READFUNCTION, &on_read);
-            curl_easy_setopt(h, CURLOPT_READDATA, &ex);
-            curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &on_seek);
-            curl_easy_setopt(h, CURLOPT_SEEKDATA, &ex);
-        }
-        apply_proxy(h, target.url, options.env);
-        CURLcode rc = curl_easy_perform(h);
+        const CURLcode rc = send_hop(h, target.url, method, headers.get(), left, options, ex);
+        if (ex.stop != Stop::Redirect) return final_answer(ex, rc, errbuf, target.url, options);
 
-        switch (ex.stop) {
-            case Stop::Redirect: {
-                if (redirects >= options.max_redirects) {
-                    std::string why = "too many redirects (more than " + std::to_string(options.max_redirects) + ")";
-                    return failure(Stage::Request, why + " starting at " + request.url, why);
-                }
-                auto next = parse_url(encode_spaces(*ex.location), &target.url);
-                if (!next) {
-                    std::string why = "bad redirect from " + target.url + ": invalid URL: " + next.error();
-                    return failure(Stage::Request, why, why);
-                }
-                if (!allowed_scheme(next->scheme)) {
-                    std::string why = "redirect to a URL that is not http or https: " + next->url;
-                    return failure(Stage::Request, why, why);
-                }
-                // A 303 is answered with a GET of the new place; the other codes repeat the request.
-                if (ex.status == 303) method = Method::Get;
-                target = std::move(*next);
-                continue;
-            }
-            case Stop::Status: {
-                std::string why = "HTTP status " + status_text(ex.status);
-                return failure(Stage::Request, why + " from " + target.url, why);
-            }
-            case Stop::TooLarge:
-                return failure(Stage::Body,
-                               "response body from " + target.url + " is larger than " + std::to_string(options.body_limit) + " bytes",
-                               "body exceeds the limit of " + std::to_string(options.body_limit) + " bytes");
-            case Stop::HeadersOnly:
-                return HttpResponse{ex.status, target.url, std::move(ex.headers), {}};
-            case Stop::None: break;
-        }
-        const Stage stage = ex.final_headers ? Stage::Body : Stage::Request;
-        if (rc != CURLE_OK) {
-            std::string detail = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
-            HttpFailure f = rc == CURLE_OPERATION_TIMEDOUT ? failure(stage, timeout_text + " (" + target.url + ")", detail)
-                                                           : failure(stage, "error fetching " + target.url + ": " + detail, detail);
-            f.resent = ex.sends > 1;
-            return f;
-        }
-        if (!ex.final_headers) return failure(Stage::Request, "no response from " + target.url, "no response");
-        return HttpResponse{ex.status, target.url, std::move(ex.headers), std::move(ex.body_bytes)};
+        auto next = redirect_target(ex, target, redirects, request, options);
+        if (!next) return std::move(next).take_error();
+        // A 303 is answered with a GET of the new place; the other codes repeat the request.
+        if (ex.status == 303) method = Method::Get;
+        target = std::move(*next);
     }
 }
 
