@@ -80,12 +80,24 @@ void BM_ComposeQuotedPrintableHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeQuotedPrintableHtml)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-void BM_SubmitOverTls(benchmark::State& state) {
+// One message to submit, and the certificates the fake serves.
+struct SubmitSetup {
     test::TempDir dir;
-    const test::TestPki pki = test::make_test_pki(dir.path(), {"localhost"});
-    const FeedbackPayload p = payload(static_cast<std::size_t>(state.range(0)), 1024);
-    auto mail = mail::compose_feedback(p, "feedback@zirerir.example", nlohmann::json::object(),
-                                       mail::random_boundary(), 1797265431);
+    test::TestPki pki = test::make_test_pki(dir.path(), {"localhost"});
+    std::string envelope_from;
+    std::string message;
+
+    explicit SubmitSetup(std::size_t attachment) {
+        auto mail = mail::compose_feedback(payload(attachment, 1024), "feedback@zirerir.example", nlohmann::json::object(),
+                                           mail::random_boundary(), 1797265431);
+        envelope_from = mail->envelope_from;
+        message = std::move(mail->message);
+    }
+};
+
+void BM_SubmitOverTls(benchmark::State& state) {
+    const SubmitSetup setup(static_cast<std::size_t>(state.range(0)));
+    const test::TestPki& pki = setup.pki;
     for (auto _ : state) {
         state.PauseTiming();
         auto server = std::make_unique<test::FakeSmtpServer>(pki, test::FakeSmtpScript{});
@@ -95,9 +107,9 @@ void BM_SubmitOverTls(benchmark::State& state) {
         r.user = test::FakeSmtpScript{}.user;
         r.password = test::FakeSmtpScript{}.password;
         r.ehlo_name = "bench.test";
-        r.mail_from = mail->envelope_from;
+        r.mail_from = setup.envelope_from;
         r.rcpt_to = "feedback@zirerir.example";
-        r.message = mail->message;
+        r.message = setup.message;
         r.ca_file = pki.ca_file.string();
         state.ResumeTiming();
         Status s = mail::smtp_submit(r);
@@ -108,7 +120,7 @@ void BM_SubmitOverTls(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(mail->message.size()));
+                            static_cast<std::int64_t>(setup.message.size()));
 }
 BENCHMARK(BM_SubmitOverTls)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -127,19 +139,16 @@ std::size_t read_message(char* buf, std::size_t size, std::size_t n, void* user)
 // The same message to the same fake by libcurl's SMTP client: implicit TLS, AUTH, MAIL,
 // RCPT, DATA with dot-stuffing.
 void BM_LibcurlSubmitOverTls(benchmark::State& state) {
-    test::TempDir dir;
-    const test::TestPki pki = test::make_test_pki(dir.path(), {"localhost"});
-    const FeedbackPayload p = payload(static_cast<std::size_t>(state.range(0)), 1024);
-    auto mail = mail::compose_feedback(p, "feedback@zirerir.example", nlohmann::json::object(),
-                                       mail::random_boundary(), 1797265431);
+    const SubmitSetup setup(static_cast<std::size_t>(state.range(0)));
+    const test::TestPki& pki = setup.pki;
     for (auto _ : state) {
         state.PauseTiming();
         auto server = std::make_unique<test::FakeSmtpServer>(pki, test::FakeSmtpScript{});
         const std::string url = "smtps://localhost:" + std::to_string(server->port());
         CURL* c = curl_easy_init();
         curl_slist* rcpt = curl_slist_append(nullptr, "<feedback@zirerir.example>");
-        const std::string from = "<" + mail->envelope_from + ">";
-        Upload u{mail->message};
+        const std::string from = "<" + setup.envelope_from + ">";
+        Upload u{setup.message};
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_USERNAME, test::FakeSmtpScript{}.user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, test::FakeSmtpScript{}.password.c_str());
@@ -169,7 +178,7 @@ void BM_LibcurlSubmitOverTls(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(mail->message.size()));
+                            static_cast<std::int64_t>(setup.message.size()));
 }
 BENCHMARK(BM_LibcurlSubmitOverTls)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
