@@ -1,5 +1,6 @@
 #include "lib/net/http_transport.hpp"
 
+#include "lib/core/build_identity.hpp"
 #include "lib/core/text.hpp"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ HttpFailure failure(HttpFailure::Stage stage, std::string message, std::string r
 
 }  // namespace
 
-std::string default_user_agent() { return std::string("lumatrope-zirerir/") + ZIRERIR_VERSION; }
+std::string default_user_agent() { return "lumatrope-zirerir/" + std::string(build::VERSION); }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const { return find_header(headers, name); }
 
