@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A 20 MiB background uploaded to the fake player on loopback (Digest, password set): our
 # upload command (zirerir-cmd upload_to_player: device check, script, background, reboot)
-# against `curl --digest -T` of the same file, whole processes, time and peak memory.
+# against one curl process making the same exchanges over its kept connection (GET /info,
+# the background and a script of the same size as multipart PUTs, the reboot PUT, each
+# with Digest), whole processes, time and peak memory.
 #   backend/bench/upload.sh [BUILD_DIR] [RUNS]      (BUILD_DIR defaults to build/release)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -41,8 +43,22 @@ json.dump({"argv": [cmd, "upload_to_player", json.dumps({"design": json.loads(de
            "env": {"HOME": home, "XDG_DATA_HOME": home + "/data", "XDG_CONFIG_HOME": home + "/config",
                    "ProgramData": home + "/programdata"}}, open(tmp + "/ours.json", "w"))
 PY
+# The script our command compiles for that design, so both send the same bytes.
+"$build/zirerir-cmd" compile_design "{\"design\": $design}" >"$tmp/compiled.json"
+python3 - "$tmp" <<'PY'
+import json, sys
+tmp = sys.argv[1]
+word, _, answer = open(tmp + "/compiled.json").read().partition(" ")
+if word != "resolve":
+    sys.exit("upload.sh: compile_design failed: " + answer)
+open(tmp + "/autorun.brs", "w").write(json.loads(answer))
+PY
+base="http://127.0.0.1:$port/api/v1"
+auth='"--digest", "-u", "admin:s3cret", "-sS", "-f", "-o", "/dev/null"'
 cat >"$tmp/ref.json" <<JSON
-{"argv": ["curl", "-sS", "-f", "-o", "/dev/null", "--digest", "-u", "admin:s3cret", "-T", "$tmp/bg.jpg",
-          "http://127.0.0.1:$port/api/v1/files/sd"]}
+{"argv": ["curl", $auth, "$base/info",
+          "--next", $auth, "-X", "PUT", "-F", "file=@$tmp/bg.jpg;filename=bg.jpg;type=application/octet-stream", "$base/files/sd",
+          "--next", $auth, "-X", "PUT", "-F", "file=@$tmp/autorun.brs;type=application/octet-stream", "$base/files/sd",
+          "--next", $auth, "-X", "PUT", "$base/control/reboot"]}
 JSON
 python3 "$here/proc_compare.py" upload_20mib "$runs" "$tmp/ours.json" "$tmp/ref.json"

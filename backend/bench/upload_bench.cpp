@@ -49,6 +49,11 @@ zr::Player bench_player(const FakePlayer& fake) {
 
 const std::string kBoundary = "----DwsUploadBoundary1765843200000000000";
 
+// The body our client streams, made whole for the reference to read from a file.
+std::string multipart_body(std::string_view file_name, const std::string& bytes) {
+    return zr::dws_multipart_head(kBoundary, file_name) + bytes + zr::dws_multipart_tail(kBoundary);
+}
+
 void BM_DwsClientUploadFile(benchmark::State& state) {
     FakePlayer fake(bench_config());
     zr::test::TempDir dir;
@@ -73,7 +78,7 @@ void BM_LibcurlUploadFile(benchmark::State& state) {
     zr::test::TempDir dir;
     const auto body_file = dir / "body.bin";
     std::ofstream(body_file, std::ios::binary)
-        << zr::dws_multipart_body(kBoundary, "bg.jpg", image_bytes(static_cast<std::size_t>(state.range(0))));
+        << multipart_body("bg.jpg", image_bytes(static_cast<std::size_t>(state.range(0))));
     const auto body_size = static_cast<curl_off_t>(std::filesystem::file_size(body_file));
     const std::string url = "http://" + fake.address() + "/api/v1/files/sd";
     const std::string type = "Content-Type: multipart/form-data; boundary=" + kBoundary;

@@ -75,7 +75,7 @@ zirerir_window_e2e_test(first_frames first_frame_window_test.py
   "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>;ZIRERIR_X_FRAME_WATCH=$<TARGET_FILE:x_frame_watch>")
 
 # The fake SMTPS server as a program, and the feedback form sending to it.
-add_executable(zirerir-fake-smtp tests/tools/fake_smtp_main.cpp tests/fakes/fake_smtp.cpp)
+add_executable(zirerir-fake-smtp tests/tools/fake_smtp_main.cpp tests/fakes/fake_smtp.cpp tests/fakes/tcp_listener.cpp)
 target_include_directories(zirerir-fake-smtp PRIVATE tests)
 target_compile_options(zirerir-fake-smtp PRIVATE ${ZIRERIR_WARNINGS})
 target_link_libraries(zirerir-fake-smtp PRIVATE zirerir_core)

@@ -34,33 +34,11 @@ public:
     Result<std::size_t> write_some(const char* buf, std::size_t len, std::chrono::milliseconds timeout);
     Status write_all(const char* buf, std::size_t len, std::chrono::milliseconds timeout);
 
-    bool is_open() const { return fd_ >= 0; }
     // Ends both directions, then releases the socket.
     void close();
 
 private:
     int fd_ = -1;
-};
-
-// A listening socket on 127.0.0.1 with a port chosen by the system (loopback fakes).
-class TcpListener {
-public:
-    TcpListener() = default;
-    TcpListener(TcpListener&& o) noexcept : fd_(o.fd_), port_(o.port_) { o.fd_ = -1; }
-    TcpListener& operator=(TcpListener&& o) noexcept;
-    TcpListener(const TcpListener&) = delete;
-    TcpListener& operator=(const TcpListener&) = delete;
-    ~TcpListener() { close(); }
-
-    static Result<TcpListener> bind_loopback();
-    std::uint16_t port() const { return port_; }
-    // Waits at most timeout for the next connection.
-    Result<TcpStream> accept(std::chrono::milliseconds timeout);
-    void close();
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
 };
 
 }  // namespace zr::platform

@@ -226,12 +226,12 @@ Result<FeedPreview> fetch_feed_preview(std::string_view feed_url, std::chrono::m
         if (f.stage == net::HttpFailure::Stage::Request) return fail("request failed: " + f.message);
         return fail(f.message);
     }
-    const long status = r.response().status;
+    const long status = r.value().status;
     if (status < 200 || status > 299) {
         std::string phrase(net::reason_phrase(status));
         return fail("http " + std::to_string(status) + (phrase.empty() ? "" : " " + phrase));
     }
-    return read_feed(utf8_lossy(r.response().body));
+    return read_feed(utf8_lossy(r.value().body));
 }
 
 }  // namespace zr::rss

@@ -155,7 +155,8 @@ void FakeHttpServer::serve(int fd) {
         if (close) head += "Connection: close\r\n";
         head += "\r\n";
         if (!send_all(fd, head)) return;
-        if (req.method == "HEAD" || req.method == "CONNECT" || r.status == 304 || r.status == 204) {
+        // A tunnel opens without a body; a refusal carries one like any reply.
+        if (req.method == "HEAD" || (req.method == "CONNECT" && r.status / 100 == 2) || r.status == 304 || r.status == 204) {
             if (close) return;
             continue;
         }

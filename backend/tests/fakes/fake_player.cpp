@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -211,6 +212,12 @@ void FakePlayer::accept_loop() {
 }
 
 void FakePlayer::serve(int fd) {
+    // A client that hangs up first makes the TLS close write to a dead socket: EPIPE, not a
+    // signal that ends the whole test program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     Conn c{fd};
     if (ssl_ctx_ != nullptr) {
         c.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
@@ -251,7 +258,9 @@ void FakePlayer::serve(int fd) {
         }
         std::string body = std::move(buf);
         buf.clear();
-        while (body.size() < length) {
+        const bool reset = cfg_.reset_uploads && req.method == "PUT" && req.path() == "/api/v1/files/sd";
+        const std::size_t wanted = reset ? length / 2 : length;
+        while (body.size() < wanted) {
             long n = c.read(chunk.data(), chunk.size());
             if (n <= 0) {
                 open = false;
@@ -260,6 +269,17 @@ void FakePlayer::serve(int fd) {
             body.append(chunk.data(), static_cast<std::size_t>(n));
         }
         if (!open) break;
+        if (reset) {
+            req.body_size = body.size();
+            {
+                std::lock_guard lock(mu_);
+                log_.push_back(std::move(req));
+            }
+            // A zero linger time makes the close send RST instead of FIN.
+            linger hard{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            break;
+        }
         buf = body.substr(length);
         body.resize(length);
         req.body_size = length;
@@ -360,6 +380,7 @@ bool FakePlayer::check_digest(FakePlayerRequest& req, bool& stale) {
 FakePlayerReply FakePlayer::answer(FakePlayerRequest& req) {
     std::lock_guard lock(mu_);
     if (auto auth = req.header("Authorization")) req.digest = parse_digest_params(*auth);
+    if (!cfg_.redirect_base.empty()) return FakePlayerReply{307, {{"Location", cfg_.redirect_base + req.path()}}, ""};
     if (cfg_.always_401) return challenge_reply(false);
     if (cfg_.require_auth) {
         bool stale = false;

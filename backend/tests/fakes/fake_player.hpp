@@ -66,6 +66,10 @@ public:
         std::map<std::string, FakePlayerReply> replies;
         std::chrono::milliseconds delay{0};  // before each reply
         bool close_without_reply = false;    // read the request, then hang up
+        // Reset the connection (RST) once half the body of a PUT to /files/sd is in.
+        bool reset_uploads = false;
+        // Answer every request with 307 to this base followed by the request's path.
+        std::string redirect_base;
         bool tls = false;
         bool keep_bodies = true;
         std::chrono::seconds lifetime{120};  // stops by itself after this

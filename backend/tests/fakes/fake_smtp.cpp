@@ -11,6 +11,7 @@
 #include <openssl/x509v3.h>
 
 #include "lib/core/encoding.hpp"
+#include "fakes/tcp_listener.hpp"
 #include "lib/feedback/tls_transport.hpp"
 
 namespace zr::test {
@@ -93,7 +94,7 @@ TestPki make_test_pki(const std::filesystem::path& dir, const std::vector<std::s
 
 struct FakeSmtpServer::State {
     FakeSmtpScript script;
-    platform::TcpListener listener;
+    test::TcpListener listener;
     SSL_CTX* ctx = nullptr;
     FakeSmtpCapture capture;
 
@@ -230,7 +231,7 @@ struct FakeSmtpServer::State {
 
 FakeSmtpServer::FakeSmtpServer(const TestPki& pki, FakeSmtpScript script) : state_(std::make_unique<State>()) {
     state_->script = std::move(script);
-    auto listener = platform::TcpListener::bind_loopback();
+    auto listener = test::TcpListener::bind_loopback();
     if (!listener) throw std::runtime_error("fake smtp: " + listener.error());
     state_->listener = std::move(*listener);
     port_ = state_->listener.port();

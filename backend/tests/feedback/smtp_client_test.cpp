@@ -6,6 +6,7 @@
 #include "fakes/fake_smtp.hpp"
 #include "lib/core/encoding.hpp"
 #include "lib/feedback/smtp_client.hpp"
+#include "fakes/tcp_listener.hpp"
 #include "platform/tcp_socket.hpp"
 #include "support/temp_dir.hpp"
 
@@ -244,7 +245,7 @@ TEST_F(SmtpClientTest, DotStuffing) {
 }
 
 TEST_F(SmtpClientTest, ConnectionFailures) {
-    auto closed = platform::TcpListener::bind_loopback();
+    auto closed = test::TcpListener::bind_loopback();
     ASSERT_TRUE(closed.ok());
     const std::uint16_t port = closed->port();
     closed->close();

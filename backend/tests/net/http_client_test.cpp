@@ -45,9 +45,9 @@ TEST(HttpClient, FollowsUpToTenRedirects) {
     for (int hops : {3, 10}) {
         auto r = http_get({server.url("/hop/" + std::to_string(hops)), {}}, quick());
         ASSERT_TRUE(r.ok()) << hops << ": " << r.failure().message;
-        EXPECT_EQ(r.response().status, 200);
-        EXPECT_EQ(r.response().body, "arrived");
-        EXPECT_EQ(r.response().url, server.url("/hop/0"));
+        EXPECT_EQ(r.value().status, 200);
+        EXPECT_EQ(r.value().body, "arrived");
+        EXPECT_EQ(r.value().url, server.url("/hop/0"));
     }
     auto r = http_get({server.url("/hop/11"), {}}, quick());
     ASSERT_FALSE(r.ok());
@@ -67,8 +67,8 @@ TEST(HttpClient, RedirectsResolveRelativeAndStayOnHttp) {
     // A 3xx without Location is handed back like any reply.
     auto kept = http_get({server.url("/no-location"), {}}, quick());
     ASSERT_TRUE(kept.ok());
-    EXPECT_EQ(kept.response().status, 302);
-    EXPECT_EQ(kept.response().body, "stays");
+    EXPECT_EQ(kept.value().status, 302);
+    EXPECT_EQ(kept.value().body, "stays");
 
     for (const char* path : {"/file", "/ftp"}) {
         auto r = http_get({server.url(path), {}}, quick());
@@ -97,7 +97,7 @@ TEST(HttpClient, DecodesGzipAndBrotli) {
     for (const char* path : {"/gz", "/br"}) {
         auto r = http_get({server.url(path), {}}, quick());
         ASSERT_TRUE(r.ok()) << path << ": " << r.failure().message;
-        EXPECT_EQ(r.response().body, text) << path;
+        EXPECT_EQ(r.value().body, text) << path;
     }
     auto accept = server.requests().front().header("Accept-Encoding");
     ASSERT_TRUE(accept);
@@ -140,7 +140,7 @@ TEST(HttpClient, BodyLimitHoldsForEveryFraming) {
         auto r = http_get({server.url("/"), {}}, o);
         EXPECT_EQ(r.ok(), c.ok) << c.name;
         if (r.ok()) {
-            EXPECT_EQ(r.response().body.size(), limit) << c.name;
+            EXPECT_EQ(r.value().body.size(), limit) << c.name;
         } else {
             EXPECT_EQ(r.failure().stage, HttpFailure::Stage::Body) << c.name;
             EXPECT_NE(r.failure().message.find("larger than 1000 bytes"), std::string::npos) << r.failure().message;
@@ -205,8 +205,8 @@ TEST(HttpClient, ErrorStatusIsAFailureOrAReplyAsAsked) {
     o.error_for_status = false;
     auto kept = http_get({server.url("/x"), {}}, o);
     ASSERT_TRUE(kept.ok());
-    EXPECT_EQ(kept.response().status, 404);
-    EXPECT_EQ(kept.response().body, "missing page");
+    EXPECT_EQ(kept.value().status, 404);
+    EXPECT_EQ(kept.value().body, "missing page");
 }
 
 TEST(HttpClient, TransportFailuresComeBeforeOrDuringTheBody) {
@@ -269,9 +269,9 @@ TEST(HttpClient, HeadersOnlyStopsBeforeTheBodyAndKeepsHeaderOrder) {
     o.headers_only = true;
     auto r = http_get({server.url("/"), {}}, o);
     ASSERT_TRUE(r.ok()) << r.failure().message;
-    EXPECT_TRUE(r.response().body.empty());
-    EXPECT_EQ(r.response().header("X-FRAME-OPTIONS").value_or(""), "SAMEORIGIN");
-    EXPECT_FALSE(r.response().header("Content-Security-Policy"));
+    EXPECT_TRUE(r.value().body.empty());
+    EXPECT_EQ(r.value().header("X-FRAME-OPTIONS").value_or(""), "SAMEORIGIN");
+    EXPECT_FALSE(r.value().header("Content-Security-Policy"));
 }
 
 TEST(HttpClient, ProxiesFromTheEnvironment) {
@@ -287,13 +287,13 @@ TEST(HttpClient, ProxiesFromTheEnvironment) {
     o.env = env_of({{"HTTP_PROXY", p}});
     auto r = http_get({"http://feeds.zirerir.invalid/news.xml", {}}, o);
     ASSERT_TRUE(r.ok()) << r.failure().message;
-    EXPECT_EQ(r.response().body, "via proxy http://feeds.zirerir.invalid/news.xml");
+    EXPECT_EQ(r.value().body, "via proxy http://feeds.zirerir.invalid/news.xml");
 
     // ALL_PROXY as the fall-back.
     o.env = env_of({{"ALL_PROXY", p}});
     r = http_get({"http://all.zirerir.invalid/", {}}, o);
     ASSERT_TRUE(r.ok()) << r.failure().message;
-    EXPECT_EQ(r.response().body, "via proxy http://all.zirerir.invalid/");
+    EXPECT_EQ(r.value().body, "via proxy http://all.zirerir.invalid/");
 
     // HTTPS_PROXY carries https through a tunnel; this proxy refuses it.
     o.env = env_of({{"HTTPS_PROXY", p}, {"HTTP_PROXY", "http://127.0.0.1:1"}});
@@ -311,7 +311,7 @@ TEST(HttpClient, ProxiesFromTheEnvironment) {
         o.env = env_of({{"HTTP_PROXY", p}, {"NO_PROXY", no_proxy}});
         r = http_get({direct.url("/"), {}}, o);
         ASSERT_TRUE(r.ok()) << no_proxy << ": " << r.failure().message;
-        EXPECT_EQ(r.response().body, "direct") << no_proxy;
+        EXPECT_EQ(r.value().body, "direct") << no_proxy;
     }
     EXPECT_EQ(proxy.requests().size(), before);
 }

@@ -8,7 +8,9 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 
+#include "fakes/fake_http.hpp"
 #include "fakes/fake_player.hpp"
 #include "lib/player/dws_client.hpp"
 #include "support/env_var.hpp"
@@ -525,6 +527,101 @@ TEST_F(DwsClientTest, ProxyFromTheEnvironment) {
     ASSERT_TRUE(DwsClient(player_at(player.address()), quick()).get_info().ok());
     EXPECT_TRUE(proxy.requests().empty());
     EXPECT_EQ(player.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zr
+
+namespace zr {
+namespace {
+
+net::EnvLookup env_of(std::map<std::string, std::string> vars) {
+    return [vars = std::move(vars)](const std::string& name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+std::size_t puts_of_files(const FakePlayer& fake) {
+    std::size_t n = 0;
+    for (const auto& r : fake.requests()) n += r.method == "PUT" && r.path() == "/api/v1/files/sd";
+    return n;
+}
+
+TEST_F(DwsClientTest, PlayerResettingTheUploadReceivesItTwiceInAll) {
+    // On a connection kept from the /info request libcurl would send again by itself.
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "reused connection" : "fresh connection");
+        FakePlayer::Config cfg;
+        cfg.require_auth = false;
+        cfg.reset_uploads = true;
+        FakePlayer fake(cfg);
+        DwsClient client(player_at(fake.address()), quick());
+        if (reused) {
+            ASSERT_TRUE(client.get_info().ok());
+        }
+        Status up = client.upload_file("bg.jpg", std::string(4 * 1024 * 1024, 'j'));
+        ASSERT_FALSE(up.ok());
+        EXPECT_EQ(up.error().rfind("PUT " + url(fake, "/files/sd") + ": ", 0), 0u) << up.error();
+        EXPECT_EQ(puts_of_files(fake), 2u);
+    }
+}
+
+TEST_F(DwsClientTest, RedirectToHttpsOnTheSameHostKeepsTheDigestExchange) {
+    FakePlayer::Config secure_cfg;
+    secure_cfg.tls = true;
+    FakePlayer secure(secure_cfg);
+    FakePlayer::Config front_cfg;
+    front_cfg.redirect_base = "https://127.0.0.1:" + std::to_string(secure.port());
+    FakePlayer front(front_cfg);
+    DwsClient client(player_at(front.address()), quick());
+    auto info = client.get_info();
+    ASSERT_TRUE(info.ok()) << info.error();
+    ASSERT_TRUE(client.upload_file("autorun.brs", "Sub Main()\nEnd Sub\n").ok());
+    auto reqs = secure.requests();
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_TRUE(reqs.back().authorized);
+    auto upload = parse_upload(reqs.back());
+    ASSERT_TRUE(upload.has_value());
+    EXPECT_EQ(upload->bytes, "Sub Main()\nEnd Sub\n");
+}
+
+TEST_F(DwsClientTest, ProxyRefusingTheTunnelGetsTheOneResend) {
+    for (int refusal : {403, 407}) {
+        SCOPED_TRACE(refusal);
+        test::FakeHttpServer proxy([refusal](const test::FakeRequest&) {
+            test::FakeReply r = test::reply(refusal, "no tunnels here");
+            if (refusal == 407) r.headers.emplace_back("Proxy-Authenticate", "Basic realm=\"proxy\"");
+            return r;
+        });
+        DwsOptions o = quick();
+        o.env = env_of({{"https_proxy", proxy.base()}});
+        DwsClient client(player_at("player.invalid", "s3cret", true), o);
+        auto info = client.get_info();
+        ASSERT_FALSE(info.ok());
+        EXPECT_EQ(info.error().rfind("GET https://player.invalid/api/v1/info: ", 0), 0u) << info.error();
+        EXPECT_NE(info.error().find(std::to_string(refusal)), std::string::npos) << info.error();
+        auto reqs = proxy.requests();
+        ASSERT_EQ(reqs.size(), 2u);
+        for (const auto& r : reqs) EXPECT_EQ(r.method, "CONNECT");
+    }
+}
+
+TEST_F(DwsClientTest, ProxyIsChosenAgainAtEveryRedirectHop) {
+    FakePlayer::Config cfg;
+    cfg.require_auth = false;
+    FakePlayer proxy(cfg);
+    cfg.redirect_base = "http://player.invalid";
+    FakePlayer front(cfg);
+    DwsOptions o = quick();
+    o.env = env_of({{"http_proxy", "http://" + proxy.address()}, {"no_proxy", "127.0.0.1"}});
+    auto info = DwsClient(player_at(front.address()), o).get_info();
+    ASSERT_TRUE(info.ok()) << info.error();
+    EXPECT_EQ(front.requests().size(), 1u);
+    auto via = proxy.requests();
+    ASSERT_EQ(via.size(), 1u);
+    EXPECT_EQ(via[0].target, "http://player.invalid/api/v1/info");
 }
 
 }  // namespace

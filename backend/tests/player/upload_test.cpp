@@ -311,6 +311,24 @@ TEST_F(UploadTest, DeviceTextsFromTheInfoReply) {
     }
 }
 
+TEST_F(UploadTest, OverlongDeviceTextsAreCutBetweenCharacters) {
+    // 255 letters, then a two-byte character, then more: the cut keeps that character whole.
+    const std::string model = std::string(255, 'm') + "\xC3\xA9" + std::string(1 << 16, 'm');
+    FakePlayer::Config cfg;
+    cfg.info_body = nlohmann::ordered_json{{"data", {{"result", {{"model", model},
+                                                                  {"serial", std::string(1 << 20, 's')},
+                                                                  {"bootVersion", std::string(256, 'b')},
+                                                                  {"FWVersion", "8.5.47"}}}}}}.dump();
+    FakePlayer fake(cfg);
+    HeadlessApp app;
+    auto info = upload_to_player(app, base_design(), player_at(fake.address()), settings.path(), quick());
+    ASSERT_TRUE(info.ok()) << info.error();
+    EXPECT_EQ(info->model, std::string(255, 'm') + "\xC3\xA9");
+    EXPECT_EQ(info->unique_id, std::string(256, 's'));
+    EXPECT_EQ(info->boot_version, std::string(256, 'b'));
+    EXPECT_EQ(info->os_version, "8.5.47");
+}
+
 TEST_F(UploadTest, TestConnectionAnswersTheWholeReply) {
     FakePlayer fake;
     auto reply = test_connection(player_at(fake.address()), quick());

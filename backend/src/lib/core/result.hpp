@@ -1,5 +1,7 @@
 #pragma once
 // Value-or-message result: every fallible operation answers its value or one English text.
+// A caller that must know more than the text (a stage, whether a session is still usable)
+// names an error type of its own with a message member.
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -14,8 +16,6 @@ struct Error {
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
 
-// E is Error or a richer failure that still has its English text in `message` (a step or a
-// stage a caller needs to tell apart); error() gives that text either way.
 template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:

@@ -1,7 +1,6 @@
 #include "lib/feedback/smtp_client.hpp"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <openssl/err.h>
@@ -65,6 +64,9 @@ struct Failure {
     bool usable = true;
 };
 
+// The outcome of one step of the dialogue.
+using Step = Result<void, Failure>;
+
 Failure failure(std::string_view kind, std::string_view detail, bool usable = true) {
     std::string m(kind);
     if (!detail.empty()) {
@@ -91,16 +93,16 @@ public:
     explicit Session(const SmtpRequest& r) : r_(r) { transport_.timeout = r.timeout; }
     ~Session() { close(); }
 
-    std::optional<Failure> run() {
-        if (auto f = connect()) return f;
-        auto f = dialogue();
+    Step run() {
+        if (auto step = connect(); !step) return step;
+        Step outcome = dialogue();
         // After a network failure the stream is broken (or would make us wait again).
-        if (!f || f->usable) quit();
-        return f;
+        if (outcome || outcome.failure().usable) quit();
+        return outcome;
     }
 
 private:
-    std::optional<Failure> connect() {
+    Step connect() {
         const bool ip = is_ip_address(r_.host);
         if (!ip && !is_dns_name(r_.host)) return failure("Connection error", "domain isn't a valid DNS name");
         std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
@@ -126,15 +128,15 @@ private:
         SSL_set_bio(ssl_, bio, bio);
         if (SSL_connect(ssl_) != 1) return network_failure();
         tls_up_ = true;
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<Failure> dialogue() {
+    Step dialogue() {
         Reply reply;
-        if (auto f = expect(reply)) return f;
+        if (auto step = expect(reply); !step) return step;
 
-        if (auto f = send_line("EHLO " + r_.ehlo_name)) return f;
-        if (auto f = expect(reply)) return f;
+        if (auto step = send_line("EHLO " + r_.ehlo_name); !step) return step;
+        if (auto step = expect(reply); !step) return step;
         if (reply.lines.empty() || first_word(reply.lines[0]).empty())
             return failure("response error", "Could not read server name");
         bool plain = false, login = false, eight_bit = false, utf8 = false;
@@ -154,7 +156,7 @@ private:
             }
         }
 
-        if (auto f = authenticate(plain, login)) return f;
+        if (auto step = authenticate(plain, login); !step) return step;
 
         std::string mail = "MAIL FROM:<" + r_.mail_from + ">";
         if (!is_ascii(r_.mail_from) || !is_ascii(r_.rcpt_to)) {
@@ -169,14 +171,14 @@ private:
                                "Message contains non-ascii chars but server does not support 8BITMIME");
             mail += " BODY=8BITMIME";
         }
-        if (auto f = command(mail)) return f;
-        if (auto f = command("RCPT TO:<" + r_.rcpt_to + ">")) return f;
-        if (auto f = command("DATA")) return f;
-        if (auto f = send_data()) return f;
+        if (auto step = command(mail); !step) return step;
+        if (auto step = command("RCPT TO:<" + r_.rcpt_to + ">"); !step) return step;
+        if (auto step = command("DATA"); !step) return step;
+        if (auto step = send_data(); !step) return step;
         return expect(reply);
     }
 
-    std::optional<Failure> authenticate(bool plain, bool login) {
+    Step authenticate(bool plain, bool login) {
         std::string first;
         std::string plain_response;
         if (plain) {
@@ -187,10 +189,10 @@ private:
         } else {
             return failure("internal client error", "No compatible authentication mechanism was found");
         }
-        if (auto f = send_line(first)) return f;
+        if (auto step = send_line(first); !step) return step;
         for (int answered = 0;; ++answered) {
             Reply reply;
-            if (auto f = read_reply(reply)) return f;
+            if (auto step = read_reply(reply); !step) return step;
             if (reply.code != 334) return refusal(reply);
             if (answered == kMaxChallenges) return failure("internal client error", "Unexpected number of challenges");
             std::string answer;
@@ -207,12 +209,12 @@ private:
                     return failure("internal client error", "Unrecognized challenge");
                 }
             }
-            if (auto f = send_line(answer)) return f;
+            if (auto step = send_line(answer); !step) return step;
         }
     }
 
     // The message with dot-stuffing, then the end-of-data line.
-    std::optional<Failure> send_data() {
+    Step send_data() {
         std::string_view m = r_.message;
         std::string chunk;
         chunk.reserve(kChunk + 64);
@@ -222,7 +224,7 @@ private:
             chunk += c;
             line_start = c == '\n';
             if (chunk.size() >= kChunk) {
-                if (auto f = write(chunk)) return f;
+                if (auto step = write(chunk); !step) return step;
                 chunk.clear();
             }
         }
@@ -231,54 +233,54 @@ private:
         return write(chunk);
     }
 
-    std::optional<Failure> command(const std::string& line) {
-        if (auto f = send_line(line)) return f;
+    Step command(const std::string& line) {
+        if (auto step = send_line(line); !step) return step;
         Reply reply;
         return expect(reply);
     }
 
-    std::optional<Failure> expect(Reply& reply) {
-        if (auto f = read_reply(reply)) return f;
+    Step expect(Reply& reply) {
+        if (auto step = read_reply(reply); !step) return step;
         if (!reply.positive()) return refusal(reply);
-        return std::nullopt;
+        return {};
     }
 
-    static std::optional<Failure> refusal(const Reply& reply) {
-        if (reply.positive()) return std::nullopt;
+    static Step refusal(const Reply& reply) {
+        if (reply.positive()) return {};
         std::string kind = (reply.code / 100 == 4 ? "transient error (" : "permanent error (") +
                            std::to_string(reply.code) + ")";
         return failure(kind, reply.joined());
     }
 
     // A line break inside an argument would start a command of the caller's making.
-    std::optional<Failure> send_line(const std::string& line) {
+    Step send_line(const std::string& line) {
         if (line.find_first_of("\r\n") != std::string::npos)
             return failure("internal client error", "Command argument contains CR or LF");
         return write(line + "\r\n");
     }
 
-    std::optional<Failure> write(std::string_view data) {
+    Step write(std::string_view data) {
         while (!data.empty()) {
             std::size_t n = 0;
             if (SSL_write_ex(ssl_, data.data(), data.size(), &n) != 1) return network_failure();
             data.remove_prefix(n);
         }
-        return std::nullopt;
+        return {};
     }
 
     // The outcome stands whatever QUIT brings.
     void quit() {
-        if (send_line("QUIT")) return;
+        if (!send_line("QUIT")) return;
         Reply ignored;
         (void)read_reply(ignored);
     }
 
-    std::optional<Failure> read_reply(Reply& reply) {
+    Step read_reply(Reply& reply) {
         reply = Reply{};
         std::size_t total = 0;
         while (true) {
             std::string line;
-            if (auto f = read_line(line)) return f;
+            if (auto step = read_line(line); !step) return step;
             total += line.size() + 2;
             if (total > kMaxReply) return failure("response error", "SMTP response too large");
             if (line.size() < 3 || !(line[0] >= '2' && line[0] <= '5') || !(line[1] >= '0' && line[1] <= '9') ||
@@ -291,12 +293,12 @@ private:
             if (line.size() > 3 && line[3] != ' ' && line[3] != '-')
                 return failure("response error", "invalid separator after the reply code");
             reply.lines.push_back(line.size() > 4 ? line.substr(4) : std::string());
-            if (line.size() <= 3 || line[3] == ' ') return std::nullopt;
+            if (line.size() <= 3 || line[3] == ' ') return {};
         }
     }
 
     // One line without its CR LF (a bare LF ends a line too).
-    std::optional<Failure> read_line(std::string& line) {
+    Step read_line(std::string& line) {
         while (true) {
             std::size_t lf = in_.find('\n', scanned_);
             if (lf != std::string::npos) {
@@ -305,7 +307,7 @@ private:
                 line = in_.substr(0, end);
                 in_.erase(0, lf + 1);
                 scanned_ = 0;
-                return std::nullopt;
+                return {};
             }
             scanned_ = in_.size();
             if (in_.size() > kMaxReplyLine + 1) return failure("response error", "SMTP response line too long");
@@ -359,7 +361,8 @@ private:
 Status smtp_submit(const SmtpRequest& request) {
     ERR_clear_error();
     Session session(request);
-    if (auto f = session.run()) return Error{std::move(f->message)};
+    Step outcome = session.run();
+    if (!outcome) return Error{std::move(outcome).take_error().message};
     return {};
 }
 

@@ -55,7 +55,7 @@ FrameCheckResult check_frame_embeddable(std::string_view url, std::chrono::milli
     options.headers_only = true;
     auto r = http_get({std::string(url), {{"User-Agent", std::string(BROWSER_USER_AGENT)}}}, options);
     if (!r.ok()) return {};
-    return judge_frame_headers(r.response().header("X-Frame-Options"), r.response().header("Content-Security-Policy"));
+    return judge_frame_headers(r.value().header("X-Frame-Options"), r.value().header("Content-Security-Policy"));
 }
 
 std::optional<std::string> http_get_text(std::string_view url, std::chrono::milliseconds timeout) {
@@ -63,7 +63,7 @@ std::optional<std::string> http_get_text(std::string_view url, std::chrono::mill
     options.timeout = timeout;
     auto r = http_get({std::string(url), {}}, options);
     if (!r.ok()) return std::nullopt;
-    return utf8_lossy(r.response().body);
+    return utf8_lossy(r.value().body);
 }
 
 }  // namespace zr::net

@@ -14,6 +14,7 @@
 
 #include "lib/core/result.hpp"
 #include "lib/model/records.hpp"
+#include "lib/net/http_transport.hpp"
 #include "lib/player/http_digest.hpp"
 #include "platform/files.hpp"
 
@@ -24,6 +25,8 @@ struct DwsOptions {
     std::chrono::milliseconds timeout{30000};
     // Wall clock in nanoseconds since 1970 for the multipart boundary; the system clock when unset.
     std::function<std::int64_t()> now_ns;
+    // Where the proxy variables are read; the process environment when unset.
+    net::EnvLookup env;
 };
 
 // Largest reply body a client reads.
@@ -32,9 +35,8 @@ inline constexpr std::size_t kDwsBodyLimit = 10 * 1024 * 1024;
 // "http[s]://{ip}/api/v1", the address exactly as stored.
 std::string dws_base_url(const Player& player);
 
-// Multipart body of one "file" part; the boundary is "----DwsUploadBoundary{now_ns}".
-std::string dws_multipart_body(std::string_view boundary, std::string_view file_name, std::string_view bytes);
-// The same body's text before and after the file's bytes.
+// The text before and after the file's bytes in the multipart body of one "file" part; the
+// boundary is "----DwsUploadBoundary{now_ns}".
 std::string dws_multipart_head(std::string_view boundary, std::string_view file_name);
 std::string dws_multipart_tail(std::string_view boundary);
 
@@ -84,6 +86,8 @@ private:
         const UploadSource* source = nullptr;
         std::string_view tail;
         std::uint64_t size() const;
+        // Up to len bytes from offset at; 0 with failure set when the file is no longer as opened.
+        std::size_t read(std::uint64_t at, char* to, std::size_t len, std::optional<std::string>& failure) const;
     };
     Result<std::string> authorization(DwsMethod method, std::string_view path);
     Result<std::string> request_body(DwsMethod method, std::string_view path,
@@ -91,13 +95,12 @@ private:
     Result<Reply> send(DwsMethod method, std::string_view path, std::optional<std::string_view> content_type,
                        const std::optional<std::string>& authorization, const Body& body);
 
-    struct Transport;
     std::string base_url_;
     std::string username_;
     std::string password_;
     std::optional<digest::Challenge> challenge_;
     DwsOptions options_;
-    std::unique_ptr<Transport> transport_;
+    net::HttpTransport transport_;
 };
 
 }  // namespace zr

@@ -6,6 +6,7 @@
 
 #include "brs_codegen/autorun.hpp"
 #include "config/config_file.hpp"
+#include "lib/core/text.hpp"
 #include "lib/model/assets.hpp"
 #include "lib/model/json_io.hpp"
 #include "platform/files.hpp"
@@ -35,7 +36,8 @@ std::string text_field(const nlohmann::ordered_json& info, const char* key) {
     if (!info.is_object()) return {};
     auto it = info.find(key);
     if (it == info.end() || !it->is_string()) return {};
-    return it->get<std::string>();
+    // The reader let only valid UTF-8 through, so the cut falls between characters.
+    return utf8_lossy(it->get_ref<const std::string&>(), kPlayerInfoTextLimit);
 }
 
 }  // namespace

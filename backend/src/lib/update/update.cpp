@@ -142,7 +142,7 @@ Status run_update(std::string_view url, std::string_view sha256, AppHandle& app,
     options.body_limit = INSTALLER_MAX_BYTES;
     auto r = net::http_get({std::string(url), {}}, options);
     if (!r.ok()) return fail(r.failure().message);
-    const std::string& body = r.response().body;
+    const std::string& body = r.value().body;
 
     const std::string actual = hex_encode(zr::sha256(body));
     if (!ascii_iequals(expected, actual)) return fail("checksum mismatch: expected " + expected + ", got " + actual);
