@@ -1,10 +1,12 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import tailwindcss from '@tailwindcss/vite';
+import { projectVersion } from './tools/build-version.mjs';
 
 export default defineConfig({
   plugins: [tailwindcss(), svelte()],
   base: './',
+  define: { __BUILT_IN_VERSION__: JSON.stringify(projectVersion().release) },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -92,28 +92,10 @@ void BM_NlohmannDumpPretty(benchmark::State& state) {
 }
 BENCHMARK(BM_NlohmannDumpPretty);
 
-void BM_NlohmannDumpCompact(benchmark::State& state) {
-    const zr::OrderedJson tree = zr::to_json(design());
-    for (auto _ : state) {
-        auto t = tree.dump(-1, ' ', false, zr::OrderedJson::error_handler_t::replace);
-        benchmark::DoNotOptimize(t);
-    }
-}
-BENCHMARK(BM_NlohmannDumpCompact);
-
-void BM_WriteDesignCompact(benchmark::State& state) {
-    for (auto _ : state) {
-        auto t = zr::write_design_compact(design());
-        benchmark::DoNotOptimize(t);
-    }
-}
-BENCHMARK(BM_WriteDesignCompact);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     return zr::bench::run_with_ratios(argc, argv,
                                       {{"design_json_read_500_widgets", "BM_ReadDesignText", "BM_NlohmannParse"},
-                                       {"design_json_pretty_write_500_widgets", "BM_WriteDesignPretty", "BM_NlohmannDumpPretty"},
-                                       {"design_json_compact_write_500_widgets", "BM_WriteDesignCompact", "BM_NlohmannDumpCompact"}});
+                                       {"design_json_pretty_write_500_widgets", "BM_WriteDesignPretty", "BM_NlohmannDumpPretty"}});
 }

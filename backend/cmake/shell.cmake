@@ -20,7 +20,19 @@ add_custom_command(
   DEPENDS zirerir_embed_gen ${ZIRERIR_PAGE_FILES}
   COMMENT "Embedding the page from ${ZIRERIR_FRONTEND_DIST}"
   VERBATIM)
-add_library(zirerir_page_files STATIC "${ZIRERIR_EMBEDDED_CPP}")
+# Build step: the page build's splash colour of each theme and mode, as a C++ table.
+set(ZIRERIR_SPLASH_COLOURS "${CMAKE_CURRENT_SOURCE_DIR}/../frontend/src/lib/theme/splash-colours.json" CACHE FILEPATH
+  "The page build's table of splash colours")
+set(ZIRERIR_SPLASH_CPP "${CMAKE_CURRENT_BINARY_DIR}/generated/splash_colours.cpp")
+add_custom_command(
+  OUTPUT "${ZIRERIR_SPLASH_CPP}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated"
+  COMMAND ${CMAKE_COMMAND} -DIN=${ZIRERIR_SPLASH_COLOURS} -DOUT=${ZIRERIR_SPLASH_CPP}
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/splash_colours.cmake"
+  DEPENDS "${ZIRERIR_SPLASH_COLOURS}" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/splash_colours.cmake"
+  COMMENT "Compiling in the splash colours"
+  VERBATIM)
+add_library(zirerir_page_files STATIC "${ZIRERIR_EMBEDDED_CPP}" "${ZIRERIR_SPLASH_CPP}")
 target_link_libraries(zirerir_page_files PUBLIC zirerir_core)
 
 file(GLOB ZIRERIR_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/*.cpp)

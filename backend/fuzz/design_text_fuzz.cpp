@@ -18,8 +18,8 @@ ZR_FUZZ_TARGET(design_text) {
     auto again = read_design_text(pretty);
     if (!again) fuzz::violated("the pretty form reads back", again.error());
     if (!(*again == *design)) fuzz::violated("the pretty form reads back unchanged", pretty);
-    auto value = read_design_value(Json::parse(write_design_compact(*design)));
-    if (!value) fuzz::violated("the compact form reads back on the value path", value.error());
-    if (!(*value == *design)) fuzz::violated("the compact form reads back unchanged on the value path");
+    auto value = read_design_value(Json::parse(pretty));
+    if (!value) fuzz::violated("the pretty form reads back on the value path", value.error());
+    if (!(*value == *design)) fuzz::violated("the pretty form reads back unchanged on the value path");
     return 0;
 }

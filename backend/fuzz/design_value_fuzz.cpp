@@ -11,9 +11,10 @@ ZR_FUZZ_TARGET(design_value) {
         if (design.error().empty()) fuzz::violated("a refusal says why");
         return 0;
     }
-    auto again = read_design_value(Json::parse(write_design_compact(*design)));
-    if (!again) fuzz::violated("the compact form reads back", again.error());
-    if (!(*again == *design)) fuzz::violated("the compact form reads back unchanged");
+    // As a command answers with it.
+    auto again = read_design_value(Json::parse(to_json(*design).dump(-1, ' ', false, OrderedJson::error_handler_t::replace)));
+    if (!again) fuzz::violated("the written value reads back", again.error());
+    if (!(*again == *design)) fuzz::violated("the written value reads back unchanged");
     auto text = read_design_text(write_design_pretty(*design));
     if (!text) fuzz::violated("the pretty form reads back on the text path", text.error());
     if (!(*text == *design)) fuzz::violated("the pretty form reads back unchanged on the text path");

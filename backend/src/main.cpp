@@ -11,7 +11,7 @@
 
 #include "config/settings_dir.hpp"
 #include "lib/commands/command.hpp"
-#include "lib/commands/headless_app.hpp"
+#include "lib/commands/runtime.hpp"
 #include "lib/startup/setup_app.hpp"
 #include "lib/startup/task_pool.hpp"
 #include "lib/startup/watchdog.hpp"
@@ -104,8 +104,7 @@ int main(int argc, char** argv) {
     zr::spawn_startup_watchdog(title, watchdog_delay());
 
     zr::TaskPool pool;
-    zr::Runtime runtime = zr::default_runtime();
-    runtime.spawn_task = [&pool](std::function<void()> task) { pool.spawn(std::move(task)); };
+    zr::Runtime runtime = zr::default_runtime([&pool](std::function<void()> task) { pool.spawn(std::move(task)); });
 
     zr::GtkShell shell(ctx, runtime, shell_options(title));
     if (zr::Status st = shell.init(&argc, &argv); !st) fatal("error while running the application: " + st.error());

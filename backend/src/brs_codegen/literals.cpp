@@ -1,39 +1,20 @@
 #include "brs_codegen/literals.hpp"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include <unicode/uchar.h>
 
+#include "lib/core/text.hpp"
+
 namespace zr {
 
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; an invalid sequence yields kInvalid and length 1.
-constexpr std::uint32_t kInvalid = 0xFFFFFFFF;
-
-std::uint32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
-    auto b = static_cast<unsigned char>(s[i]);
-    len = 1;
-    if (b < 0x80) return b;
-    std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
-    if (extra == 0 || b > 0xF4 || i + extra >= s.size()) return kInvalid;
-    std::uint32_t cp = b & (0x3Fu >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return kInvalid;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    len = extra + 1;
-    return cp;
-}
-
 // Characters shown as they are: all but those of the categories control, format, surrogate,
 // private use, unassigned, and the separators other than the plain space.
-bool printable(std::uint32_t cp) {
+bool printable(char32_t cp) {
     if (cp == ' ') return true;
-    if (cp > 0x10FFFF) return false;
     switch (u_charType(static_cast<UChar32>(cp))) {
         case U_CONTROL_CHAR:
         case U_FORMAT_CHAR:
@@ -52,8 +33,7 @@ bool printable(std::uint32_t cp) {
 std::string quoted_form(std::string_view value) {
     std::string out = "\"";
     for (std::size_t i = 0; i < value.size();) {
-        std::size_t len = 1;
-        std::uint32_t cp = decode_utf8(value, i, len);
+        const auto [cp, len] = utf8_char_at(value, i);
         char buf[16];
         switch (cp) {
             case '"': out += "\\\""; break;
@@ -62,7 +42,8 @@ std::string quoted_form(std::string_view value) {
             case '\r': out += "\\r"; break;
             case '\n': out += "\\n"; break;
             case 0: out += "\\0"; break;
-            case kInvalid: out += "\\u{fffd}"; break;
+            // One per maximal invalid subpart, as utf8_lossy replaces them.
+            case kMalformedUtf8: out += "\\u{fffd}"; break;
             default:
                 if (printable(cp)) {
                     out.append(value.substr(i, len));

@@ -15,11 +15,8 @@ std::filesystem::path env_path(const char* name) {
 
 std::filesystem::path settings_dir() {
     std::filesystem::path base = env_path("ProgramData");
-    if (base.empty()) base = env_path("XDG_DATA_HOME");
-    if (base.empty()) {
-        // Without any home the path stays relative, which check_settings_folder refuses.
-        base = platform::home_folder().value_or(std::filesystem::path()) / ".local" / "share";
-    }
+    // Without any home the path stays relative, which check_settings_folder refuses.
+    if (base.empty()) base = platform::xdg_folder(platform::XdgFolder::Data).value_or(std::filesystem::path());
     return base / "Tessellink" / "Lumatrope" / "Zirerir";
 }
 

@@ -6,7 +6,7 @@
 namespace zr {
 
 // The settings folder: $ProgramData when set and not empty, else the user's XDG data folder
-// ($HOME, or the password database's home, then .local/share), joined with
+// (platform::xdg_folder), joined with
 // Tessellink/Lumatrope/Zirerir. Forming the path creates nothing.
 std::filesystem::path settings_dir();
 // The image store inside the settings folder.

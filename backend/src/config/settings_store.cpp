@@ -30,6 +30,12 @@ std::optional<nlohmann::json> parse_settings(const std::string& text) {
     return v;
 }
 
+std::optional<nlohmann::json> read_stored(const std::filesystem::path& dir) {
+    auto text = platform::read_file(dir / "settings.json");
+    if (!text) return std::nullopt;
+    return parse_settings(*text);
+}
+
 std::mutex& save_mutex() {
     static std::mutex m;
     return m;
@@ -40,12 +46,20 @@ std::mutex& save_mutex() {
 nlohmann::json load_settings(const std::filesystem::path& dir) { return load_settings(dir, system_machine_secret()); }
 
 nlohmann::json load_settings(const std::filesystem::path& dir, const MachineSecret& secret) {
-    auto text = platform::read_file(dir / "settings.json");
-    if (!text) return nlohmann::json::object();
-    auto value = parse_settings(*text);
+    auto value = read_stored(dir);
     if (!value) return nlohmann::json::object();
     unprotect_passwords(*value, dir, secret);
     return std::move(*value);
+}
+
+StoredTheme load_stored_theme(const std::filesystem::path& dir) {
+    StoredTheme out;
+    const auto value = read_stored(dir);
+    if (!value || !value->is_object()) return out;
+    for (auto [key, field] : {std::pair{"theme", &out.theme}, std::pair{"mode", &out.mode}}) {
+        if (auto it = value->find(key); it != value->end() && it->is_string()) *field = it->get<std::string>();
+    }
+    return out;
 }
 
 Status save_settings(const std::filesystem::path& dir, const nlohmann::json& value) {

@@ -2,6 +2,7 @@
 // settings.json: the page's settings object, stored whole, with player passwords protected.
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,14 @@ namespace zr {
 // file is missing, unreadable, not UTF-8 or not JSON. Never fails, writes nothing.
 nlohmann::json load_settings(const std::filesystem::path& dir);
 nlohmann::json load_settings(const std::filesystem::path& dir, const MachineSecret& secret);
+
+// The page's theme and mode as stored in dir/settings.json; each empty when the file or the
+// key is missing, or not text. Reads no password.
+struct StoredTheme {
+    std::string theme;
+    std::string mode;
+};
+StoredTheme load_stored_theme(const std::filesystem::path& dir);
 
 // Writes value (any JSON) as two-space pretty JSON, passwords protected, through
 // "settings.json.{pid}.tmp" and a rename. Fails with "create {}: {}", "write {}: {}",

@@ -14,8 +14,16 @@
 
 namespace zr::platform {
 
+namespace {
+std::optional<std::filesystem::path> absolute_env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v != '/') return std::nullopt;
+    return std::filesystem::path(v);
+}
+}  // namespace
+
 std::optional<std::filesystem::path> home_folder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return std::filesystem::path(home);
+    if (auto home = absolute_env("HOME")) return home;
     long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
     for (;;) {
@@ -26,9 +34,22 @@ std::optional<std::filesystem::path> home_folder() {
             buf.resize(buf.size() * 2);
             continue;
         }
-        if (rc != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
+        if (rc != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return std::nullopt;
         return std::filesystem::path(found->pw_dir);
     }
+}
+
+std::optional<std::filesystem::path> xdg_folder(XdgFolder which) {
+    struct Rule {
+        const char* variable;
+        const char* below_home;
+    };
+    static constexpr Rule kRules[] = {
+        {"XDG_DATA_HOME", ".local/share"}, {"XDG_CONFIG_HOME", ".config"}, {"XDG_CACHE_HOME", ".cache"}};
+    const Rule& rule = kRules[static_cast<int>(which)];
+    if (auto set = absolute_env(rule.variable)) return set;
+    if (auto home = home_folder()) return *home / rule.below_home;
+    return std::nullopt;
 }
 
 Status check_private_folder(const std::filesystem::path& dir) {

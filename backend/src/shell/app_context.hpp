@@ -32,7 +32,6 @@ inline constexpr const char* kAppScheme = "zirerir";
 inline constexpr const char* kAppOrigin = "zirerir://localhost";
 inline constexpr const char* kAssetScheme = "zr-asset";
 
-// Throws when the packaged version does not read as a semantic version.
 AppContext build_app_context();
 
 }  // namespace zr

@@ -15,11 +15,13 @@
 #include <thread>
 #include <utility>
 
+#include "config/settings_store.hpp"
 #include "lib/core/encoding.hpp"
 #include "lib/core/json_depth.hpp"
 #include "lib/startup/window_state.hpp"
 #include "platform/error_box.hpp"
 #include "platform/files.hpp"
+#include "platform/user_folders.hpp"
 #include "shell/crash_budget.hpp"
 #include "shell/splash_colour.hpp"
 #include "shell/window_icon.hpp"
@@ -435,10 +437,14 @@ struct GtkShell::Impl {
     // Set-up of the view -------------------------------------------------------------
 
     WebKitWebContext* make_context() {
-        const std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / ctx.identifier / "webkit";
-        const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / ctx.identifier / "webkit";
-        WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        // Without a home there is nowhere of the user's to keep them: nothing is kept.
+        const auto data = platform::xdg_folder(platform::XdgFolder::Data);
+        const auto cache = platform::xdg_folder(platform::XdgFolder::Cache);
+        WebKitWebsiteDataManager* data_manager =
+            data && cache ? webkit_website_data_manager_new(
+                                "base-data-directory", (*data / ctx.identifier / "webkit").c_str(),
+                                "base-cache-directory", (*cache / ctx.identifier / "webkit").c_str(), nullptr)
+                          : webkit_website_data_manager_new_ephemeral();
         WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data_manager);
         g_object_unref(data_manager);
         webkit_web_context_set_sandbox_enabled(web, TRUE);
@@ -524,30 +530,11 @@ struct GtkShell::Impl {
     // Until the page draws its first frame the window and the view show the splash's colour
     // for the stored theme and mode, never the toolkit's light grey.
     void paint_splash_background() {
-        std::string theme = "illetes";
-        bool dark = true;
-        if (auto text = platform::read_file(runtime.settings_dir / "settings.json")) {
-            const Json stored = Json::parse(*text, nullptr, false);
-            if (stored.is_object()) {
-                if (auto t = stored.find("theme"); t != stored.end() && t->is_string()) theme = t->get<std::string>();
-                if (auto m = stored.find("mode"); m != stored.end() && m->is_string()) dark = *m != "light";
-            }
-        }
-        std::optional<Rgb> colour;
-        for (const auto& f : ctx.files) {
-            const std::string_view key = f.key;
-            if (key.rfind("/assets/index-", 0) != 0 || key.size() < 4 || key.substr(key.size() - 4) != ".css") continue;
-            if (auto sheet = embedded_file(ctx.files, key)) {
-                colour = splash_colour(*sheet, theme, dark);
-                if (!colour) colour = splash_colour(*sheet, "illetes", dark);
-            }
-            break;
-        }
-        if (!colour) return;
-        const GdkRGBA rgba{colour->r, colour->g, colour->b, 1};
+        const StoredTheme stored = load_stored_theme(runtime.settings_dir);
+        const Rgb8 colour = splash_colour(splash_table(), stored.theme, stored.mode != "light");
+        const GdkRGBA rgba{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, 1};
         webkit_web_view_set_background_color(view, &rgba);
-        char* css = g_strdup_printf("window { background-color: rgb(%d, %d, %d); }", static_cast<int>(colour->r * 255 + 0.5),
-                                    static_cast<int>(colour->g * 255 + 0.5), static_cast<int>(colour->b * 255 + 0.5));
+        char* css = g_strdup_printf("window { background-color: rgb(%d, %d, %d); }", colour.r, colour.g, colour.b);
         GtkCssProvider* provider = gtk_css_provider_new();
         gtk_css_provider_load_from_data(provider, css, -1, nullptr);
         gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),

@@ -1,21 +1,30 @@
 #pragma once
 // The colour the splash paints for the stored theme and mode, so that the window can show it
 // before the page has drawn its first frame.
-#include <optional>
-#include <string>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace zr {
 
-struct Rgb {
-    double r = 0, g = 0, b = 0;  // sRGB, 0 to 1
+struct Rgb8 {
+    std::uint8_t r = 0, g = 0, b = 0;
 };
 
-// OKLCH (lightness 0 to 1, chroma, hue in degrees) to sRGB, clipped into the gamut.
-Rgb oklch_to_srgb(double l, double c, double h);
+struct ThemeSplash {
+    std::string_view theme;
+    Rgb8 light, dark;
+};
 
-// The splash's background (--bg-card: surface 900 in dark mode, surface 50 in light) of
-// theme in the page's style sheet; nullopt when the sheet has no such palette.
-std::optional<Rgb> splash_colour(std::string_view stylesheet, std::string_view theme, bool dark);
+struct SplashTable {
+    std::string_view default_theme;
+    std::span<const ThemeSplash> themes;
+};
+
+// The page build's table (frontend/src/lib/theme/splash-colours.json), compiled in.
+const SplashTable& splash_table();
+
+// The colour of theme in the mode; the default theme's for a theme the table does not know.
+Rgb8 splash_colour(const SplashTable& table, std::string_view theme, bool dark);
 
 }  // namespace zr

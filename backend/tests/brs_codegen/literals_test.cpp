@@ -28,6 +28,12 @@ TEST(BrsStringLiteral, CopiesEverythingButRefusesQuoteAndLineBreaks) {
         {"\"\xD8\x80\xC2\xAD\xF3\xA0\x80\x81", "\"\\\"\\u{600}\\u{ad}\\u{e0001}\""},
         {"\"\xEE\x80\x80\xF3\xB0\x80\x80", "\"\\\"\\u{e000}\\u{f0000}\""},
         {"\"\xCD\xB8\xF1\x80\x80\x80\xEF\xBF\xBE", "\"\\\"\\u{378}\\u{40000}\\u{fffe}\""},
+        // Malformed bytes (overlong forms, surrogates, cut-off sequences) are never read as the
+        // characters a loose decoding would make of them: one replacement per maximal invalid subpart.
+        {"\"\xE0\x80\xAF", "\"\\\"\\u{fffd}\\u{fffd}\\u{fffd}\""},
+        {"\"\xED\xA0\x80", "\"\\\"\\u{fffd}\\u{fffd}\\u{fffd}\""},
+        {"\"\xF4\x90\x80\x80", "\"\\\"\\u{fffd}\\u{fffd}\\u{fffd}\\u{fffd}\""},
+        {"\"a\xE2\x82", "\"\\\"a\\u{fffd}\""},
         // Letters, marks, symbols and the plain space are shown as they are.
         {"\"a b\xE4\xB8\xAD\xCC\x81\xF0\x9F\x98\x80", "\"\\\"a b\xE4\xB8\xAD\xCC\x81\xF0\x9F\x98\x80\""},
     };

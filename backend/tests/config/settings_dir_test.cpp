@@ -29,6 +29,8 @@ TEST(SettingsDir, ProgramDataThenXdgDataHomeThenHome) {
         {"", "/xdg", "/home/u", "/xdg/Tessellink/Lumatrope/Zirerir"},
         {std::nullopt, "/xdg", "/home/u", "/xdg/Tessellink/Lumatrope/Zirerir"},
         {std::nullopt, "", "/home/u", "/home/u/.local/share/Tessellink/Lumatrope/Zirerir"},
+        // A relative XDG_DATA_HOME would put the settings below whatever folder the program starts in.
+        {std::nullopt, "xdg", "/home/u", "/home/u/.local/share/Tessellink/Lumatrope/Zirerir"},
     };
     for (const auto& c : cases) {
         EnvVar pd("ProgramData", c.program_data), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);

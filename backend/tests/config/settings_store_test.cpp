@@ -74,6 +74,29 @@ TEST(SettingsStore, LoadFallsBackToAnEmptyObject) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
 }
 
+// The shell paints its splash from these before the page runs; no password is read for them.
+TEST(SettingsStore, StoredThemeAndModeAsText) {
+    struct Case {
+        const char* text;
+        std::string theme, mode;
+    } cases[] = {
+        {R"({"theme":"alaro","mode":"light","players":[{"dwsPassword":"dpapi:broken"}]})", "alaro", "light"},
+        {R"({"theme":"deia"})", "deia", ""},
+        {R"({"theme":7,"mode":null})", "", ""},
+        {R"(["theme","mode"])", "", ""},
+        {R"({"theme":"x")", "", ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir tmp;
+        write_file(tmp / "settings.json", c.text);
+        const StoredTheme got = load_stored_theme(tmp.path());
+        EXPECT_EQ(got.theme, c.theme) << c.text;
+        EXPECT_EQ(got.mode, c.mode) << c.text;
+    }
+    test::TempDir tmp;
+    EXPECT_EQ(load_stored_theme(tmp / "missing").theme, "");
+}
+
 TEST(SettingsStore, ValuesTooDeepToReadBackAreNotSaved) {
     test::TempDir tmp;
     write_file(tmp / "settings.json", "{\"old\":1}");

@@ -19,7 +19,8 @@ TEST(Encoding, Base64RoundTripsAndRefusesFaults) {
         EXPECT_EQ(base64_encode(c.plain), c.coded);
         EXPECT_EQ(base64_decode(c.coded), c.plain);
     }
-    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9v!A==", "=Zg="}) EXPECT_FALSE(base64_decode(bad)) << bad;
+    // White space at the ends, which the library would skip, is refused as before.
+    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9v!A==", "=Zg=", "====", "    Zg==", "Zm8=\n   "}) EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
 }  // namespace

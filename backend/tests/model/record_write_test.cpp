@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/model/json_io.hpp"
+#include "support/json_text.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
@@ -11,6 +12,8 @@ namespace zr {
 namespace {
 
 using test::command_output;
+using test::write_compact;
+using test::write_design_compact;
 
 Design minimal_design() {
     Design d;
@@ -117,8 +120,8 @@ TEST(DesignWrite, CompactLayoutAndKeyOrder) {
 TEST(DesignWrite, TextEscapes) {
     Design d = minimal_design();
     d.name = std::string("q\"b\\t\tl\nr\rb\bf\fu\x1f") + std::string(1, '\0') + "é/\x7f";
-    const std::string compact = write_design_compact(d);
-    EXPECT_NE(compact.find(R"("name":"q\"b\\t\tl\nr\rb\bf\fu\u001f\u0000é/)" "\x7f\""), std::string::npos) << compact;
+    const std::string pretty = write_design_pretty(d);
+    EXPECT_NE(pretty.find(R"("name": "q\"b\\t\tl\nr\rb\bf\fu\u001f\u0000é/)" "\x7f\""), std::string::npos) << pretty;
     auto back = read_design_text(write_design_pretty(d));
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(back->name, d.name);
@@ -149,7 +152,7 @@ TEST(DesignWrite, EveryWriterAndReaderRoundTrip) {
     EXPECT_EQ(write_design_pretty(*arg).find("extra"), std::string::npos);
 }
 
-// The writers make design.json without building a tree; the bytes must stay the library's.
+// The writer makes design.json without building a tree; the bytes must stay the library's.
 TEST(DesignWrite, SameBytesAsTheLibrarysDumpOfTheTree) {
     Design odd = rich_design();
     for (int c = 1; c < 0x80; ++c) odd.name += static_cast<char>(c);
@@ -162,7 +165,6 @@ TEST(DesignWrite, SameBytesAsTheLibrarysDumpOfTheTree) {
     for (const Design& d : {minimal_design(), rich_design(), odd, no_lists}) {
         const OrderedJson tree = to_json(d);
         EXPECT_EQ(write_design_pretty(d), tree.dump(2, ' ', false, OrderedJson::error_handler_t::replace));
-        EXPECT_EQ(write_design_compact(d), tree.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
     }
 }
 

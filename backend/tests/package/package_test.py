@@ -11,8 +11,9 @@ import unittest
 BUILD = os.environ["ZIRERIR_BUILD_DIR"]
 CPACK = os.environ.get("ZIRERIR_CPACK", "cpack")
 LICENSE = os.environ["ZIRERIR_LICENSE"]
+VERSION = os.environ["ZIRERIR_VERSION"]
+APP_ID = os.environ["ZIRERIR_APP_ID"]
 
-APP_ID = "com.tessellink.zirerir"
 PROGRAM = "usr/bin/lumatrope-zirerir"
 DESKTOP = f"usr/share/applications/{APP_ID}.desktop"
 COPYRIGHT = "usr/share/doc/lumatrope-zirerir/copyright"
@@ -79,10 +80,10 @@ class Package(unittest.TestCase):
 
     def test_control_fields(self):
         arch = dpkg_architecture()
-        self.assertEqual(self.deb_name, f"lumatrope-zirerir_35.9.7_{arch}.deb")
+        self.assertEqual(self.deb_name, f"lumatrope-zirerir_{VERSION}_{arch}.deb")
         want = {
             "Package": "lumatrope-zirerir",
-            "Version": "35.9.7",
+            "Version": VERSION,
             "Architecture": arch,
             "Maintainer": MAINTAINER,
             "Section": "graphics",
@@ -126,7 +127,7 @@ class Package(unittest.TestCase):
         self.assertEqual((head[:2], head[3] & 0x08, head[4:8], head[8]), (b"\x1f\x8b", 0, b"\0\0\0\0", 2))
         with gzip.open(path, "rt", encoding="utf-8") as f:
             lines = f.read().splitlines()
-        self.assertRegex(lines[0], r"^lumatrope-zirerir \(35\.9\.7\) \S+; urgency=\w+$")
+        self.assertRegex(lines[0], rf"^lumatrope-zirerir \({re.escape(VERSION)}\) \S+; urgency=\w+$")
         trailer = [line for line in lines if line.startswith(" -- ")]
         self.assertEqual(len(trailer), 1, lines)
         self.assertTrue(trailer[0].startswith(f" -- {self.fields['Maintainer']}  "), trailer[0])

@@ -13,6 +13,7 @@
 #include "lib/player/upload.hpp"
 #include "support/command_call.hpp"
 #include "support/files.hpp"
+#include "support/json_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
@@ -363,7 +364,7 @@ TEST_F(UploadTest, Commands) {
     rt.spawn_task = [](std::function<void()> f) { std::thread(std::move(f)).detach(); };
     FakePlayer fake;
     Json player = {{"id", "player-9"}, {"name", "Hall"}, {"ip", fake.address()}, {"dwsUsername", "admin"}, {"dwsPassword", "s3cret"}};
-    Json design = Json::parse(write_compact(to_json(base_design())));
+    Json design = Json::parse(test::write_compact(to_json(base_design())));
 
     HeadlessApp app;
     Answer ok = call_command("upload_to_player", {{"design", design}, {"player", player}}, app, rt);

@@ -8,6 +8,7 @@
 #include "support/command_call.hpp"
 #include "support/env_var.hpp"
 #include "support/files.hpp"
+#include "support/json_text.hpp"
 #include "support/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 using test::command_output;
 using test::read_file;
 using test::shell_quote;
+using test::write_compact;
 using test::write_file;
 
 namespace fs = std::filesystem;

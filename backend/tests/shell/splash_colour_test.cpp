@@ -3,49 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
+#include <string>
 
 namespace zr {
 namespace {
 
-int byte(double v) { return static_cast<int>(std::lround(v * 255)); }
+std::array<int, 3> bytes(Rgb8 c) { return {c.r, c.g, c.b}; }
 
-TEST(SplashColour, OklchToSrgbMatchesTheCssReferenceColours) {
-    struct Case {
-        double l, c, h;
-        int r, g, b;
-    };
-    // CSS Color 4's own values for red, white, black and a mid grey.
-    const Case cases[] = {{0.62796, 0.25768, 29.2339, 255, 0, 0}, {1, 0, 0, 255, 255, 255}, {0, 0, 0, 0, 0, 0},
-                          {0.59987, 0, 0, 128, 128, 128}};
-    for (const auto& c : cases) {
-        const Rgb rgb = oklch_to_srgb(c.l, c.c, c.h);
-        EXPECT_EQ((std::array{byte(rgb.r), byte(rgb.g), byte(rgb.b)}), (std::array{c.r, c.g, c.b})) << c.l;
-    }
-}
-
-TEST(SplashColour, ReadsTheCardColourOfTheThemeForTheMode) {
-    const std::string sheet =
-        ":root{--color-surface-900:oklch(20% 0 0)}"
-        "[data-theme=alaro]{--color-surface-50:oklch(100% 0 0);--color-surface-900:oklch(0% 0 0)}"
-        "[data-theme=illetes]{--color-surface-50:oklch(62.796% .25768 29.2339);--color-surface-900:oklch(59.987% 0 0)}";
+TEST(SplashColour, TheThemesColourForTheModeElseTheDefaultThemes) {
+    const ThemeSplash themes[] = {{"alaro", {255, 255, 255}, {0, 0, 0}}, {"illetes", {255, 0, 0}, {128, 128, 128}}};
+    const SplashTable table{"illetes", themes};
     struct Case {
         const char* theme;
         bool dark;
-        std::optional<std::array<int, 3>> rgb;
+        std::array<int, 3> rgb;
+    } cases[] = {
+        {"alaro", false, {255, 255, 255}}, {"alaro", true, {0, 0, 0}},        {"illetes", false, {255, 0, 0}},
+        {"illetes", true, {128, 128, 128}}, {"formentor", true, {128, 128, 128}}, {"alar", false, {255, 0, 0}},
+        {"", true, {128, 128, 128}},
     };
-    const Case cases[] = {
-        {"alaro", false, std::array{255, 255, 255}},  {"alaro", true, std::array{0, 0, 0}},
-        {"illetes", false, std::array{255, 0, 0}},    {"illetes", true, std::array{128, 128, 128}},
-        {"formentor", true, std::nullopt},            {"alar", true, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto got = splash_colour(sheet, c.theme, c.dark);
-        ASSERT_EQ(got.has_value(), c.rgb.has_value()) << c.theme;
-        if (got) {
-            EXPECT_EQ((std::array{byte(got->r), byte(got->g), byte(got->b)}), *c.rgb) << c.theme << c.dark;
-        }
-    }
+    for (const auto& c : cases) EXPECT_EQ(bytes(splash_colour(table, c.theme, c.dark)), c.rgb) << c.theme << c.dark;
+}
+
+// The table compiled in is the page build's: every theme has its colours, the default among them.
+TEST(SplashColour, CompiledTableHasTheDefaultTheme) {
+    const SplashTable& table = splash_table();
+    ASSERT_FALSE(table.themes.empty());
+    bool found = false;
+    for (const auto& t : table.themes) found = found || t.theme == table.default_theme;
+    EXPECT_TRUE(found) << table.default_theme;
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "lib/commands/headless_app.hpp"
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <thread>
 
-#include "config/settings_dir.hpp"
+#include "lib/commands/runtime.hpp"
 #include "lib/startup/task_pool.hpp"
 
 namespace zr {
@@ -69,18 +68,6 @@ TaskPool& process_task_pool() {
 }
 }  // namespace
 
-Runtime default_runtime() {
-    Runtime rt;
-    rt.settings_dir = settings_dir();
-    rt.now_ns = [] {
-        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
-    };
-    rt.spawn_task = [](std::function<void()> f) { process_task_pool().spawn(std::move(f)); };
-    return rt;
-}
-
 int run_headless_command(const std::string& name, const std::string& json_args, std::ostream& out) {
     HeadlessApp app(&out);
     if (const char* script = std::getenv("ZIRERIR_DIALOG")) {
@@ -95,7 +82,7 @@ int run_headless_command(const std::string& name, const std::string& json_args, 
         out << "reject " << OrderedJson("argument is not JSON").dump() << '\n';
         return 2;
     }
-    Runtime rt = default_runtime();
+    Runtime rt = default_runtime([](std::function<void()> f) { process_task_pool().spawn(std::move(f)); });
     std::mutex mu;
     std::condition_variable cv;
     std::optional<Answer> answer;

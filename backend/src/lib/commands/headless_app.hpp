@@ -55,14 +55,11 @@ private:
     std::optional<int> exit_code_;
 };
 
-// Runtime over the real settings folder ($ProgramData honoured), the clock and the process
-// task pool.
-Runtime default_runtime();
-
 // Calls one command and waits for its answer; prints "event <name> <json>" lines for
 // events, then "resolve <json>" or "reject <json string>". Dialog answers come from the
 // environment variable ZIRERIR_DIALOG (paths separated by newlines; an empty line cancels).
-// Returns 0 on resolve, 1 on reject, 3 for an unknown command (after printing its rejection).
+// Returns 0 on resolve, 1 on reject, 2 when the arguments are not JSON and 3 for an unknown
+// command (both after printing their rejection). Runs over default_runtime().
 int run_headless_command(const std::string& name, const std::string& json_args, std::ostream& out);
 
 }  // namespace zr

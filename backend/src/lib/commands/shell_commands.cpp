@@ -3,6 +3,7 @@
 #include "config/config_file.hpp"
 #include "config/list_files.hpp"
 #include "config/settings_store.hpp"
+#include "lib/core/build_identity.hpp"
 #include "lib/commands/command.hpp"
 #include "lib/startup/main_window_flag.hpp"
 #include "machine_info/machine_serial.hpp"
@@ -10,8 +11,6 @@
 namespace zr {
 
 namespace {
-
-constexpr std::string_view kAppVersion = "35.0907";
 
 Answer open_url(const CommandArgs& a) {
     auto url = a.text("url");
@@ -48,7 +47,7 @@ Answer load_frequencies_command(const CommandArgs& a) {
 
 void register_shell_commands(CommandTable& t) {
     t.add("open_url", CommandThread::Loop, open_url);
-    t.add("app_version", CommandThread::Loop, [](const CommandArgs&) -> Answer { return OrderedJson(kAppVersion); });
+    t.add("app_version", CommandThread::Loop, [](const CommandArgs&) -> Answer { return OrderedJson(build::RELEASE_VERSION); });
     t.add("machine_serial", CommandThread::Task, [](const CommandArgs&) -> Answer { return OrderedJson(machine_serial()); });
     t.add("load_settings", CommandThread::Loop,
           [](const CommandArgs& a) -> Answer { return OrderedJson(load_settings(a.runtime().settings_dir)); });

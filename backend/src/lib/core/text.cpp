@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace zr {
 
 namespace {
@@ -74,6 +77,22 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
+Utf8Char utf8_char_at(std::string_view s, std::size_t i) {
+    const std::size_t n = utf8_sequence(s, i);
+    if (n == 0) return {kMalformedUtf8, invalid_run(s, i)};
+    UChar32 c = 0;
+    std::size_t at = i;
+    U8_NEXT_UNSAFE(s.data(), at, c);
+    return {static_cast<char32_t>(c), n};
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+    char buf[U8_MAX_LENGTH];
+    std::size_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(code_point));
+    out.append(buf, n);
+}
+
 std::string utf8_lossy(std::string_view s, std::size_t max_chars) {
     std::string out;
     out.reserve(std::min(s.size(), max_chars));
@@ -98,18 +117,10 @@ std::string utf8_lossy(std::string_view s, std::size_t max_chars) {
 }
 
 std::size_t space_at(std::string_view s, std::size_t i) {
-    const std::size_t n = utf8_sequence(s, i);
-    if (n == 0) return 0;
-    const std::string_view c = s.substr(i, n);
-    if (n == 1) return (c[0] == ' ' || in(static_cast<unsigned char>(c[0]), '\t', '\r')) ? 1 : 0;
-    static constexpr std::string_view wide[] = {
-        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-    for (std::string_view w : wide) {
-        if (c == w) return n;
-    }
-    return 0;
+    if (i >= s.size()) return 0;
+    const Utf8Char c = utf8_char_at(s, i);
+    if (c.code_point == kMalformedUtf8) return 0;
+    return u_isUWhiteSpace(static_cast<UChar32>(c.code_point)) ? c.length : 0;
 }
 
 std::string_view trim_unicode(std::string_view s) {

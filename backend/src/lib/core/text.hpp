@@ -12,6 +12,17 @@ namespace zr {
 std::size_t utf8_sequence(std::string_view s, std::size_t i);
 bool is_valid_utf8(std::string_view text);
 
+// The character at s[i] (i before the end): its code point and length, or, when the bytes
+// there are malformed, kMalformedUtf8 and the length of the maximal invalid subpart.
+inline constexpr char32_t kMalformedUtf8 = 0xFFFFFFFF;
+struct Utf8Char {
+    char32_t code_point;
+    std::size_t length;
+};
+Utf8Char utf8_char_at(std::string_view s, std::size_t i);
+// Appends the UTF-8 form of a code point (up to U+10FFFF, no surrogate).
+void append_utf8(std::string& out, char32_t code_point);
+
 // Bytes as UTF-8, each maximal invalid subpart replaced by U+FFFD (the Unicode practice),
 // cut after max_chars characters.
 std::string utf8_lossy(std::string_view bytes, std::size_t max_chars = std::string_view::npos);

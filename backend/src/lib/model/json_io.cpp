@@ -258,6 +258,23 @@ int first_missing(const std::bitset<32>& seen, std::size_t from = 0) {
     return missing;
 }
 
+// N of "struct X with N elements".
+constexpr std::size_t stated_elements(std::string_view array_name) {
+    std::size_t n = 0;
+    for (std::size_t i = array_name.rfind(" with ") + 6; i < array_name.size() && array_name[i] != ' '; ++i) {
+        n = n * 10 + static_cast<std::size_t>(array_name[i] - '0');
+    }
+    return n;
+}
+
+// A record read from an array too short for its required fields.
+template <class R>
+std::string too_short_message(int missing) {
+    static_assert(stated_elements(Record<R>::array_name) == std::tuple_size_v<std::remove_const_t<decltype(Record<R>::fields)>>,
+                  "the array name must state the number of fields");
+    return "invalid length " + std::to_string(missing) + ", expected " + std::string(Record<R>::array_name);
+}
+
 template <class R>
 std::string_view field_key(std::size_t index) {
     std::string_view k;
@@ -406,7 +423,7 @@ Status read_v(const Json& v, R& out) {
         }
         int missing = first_missing<R>(seen, len);
         if (missing >= 0) {
-            return Error{"invalid length " + std::to_string(missing) + ", expected " + std::string(Record<R>::array_name)};
+            return Error{too_short_message<R>(missing)};
         }
         if (len > n) return Error{"invalid length " + std::to_string(len) + ", expected fewer elements in array"};
         return {};
@@ -584,7 +601,7 @@ Status read_t(PullParser& p, R& out) {
         }
         int missing = first_missing<R>(seen, count);
         if (missing >= 0) {
-            return p.fail("invalid length " + std::to_string(missing) + ", expected " + std::string(Record<R>::array_name));
+            return p.fail(too_short_message<R>(missing));
         }
         return {};
     }
@@ -647,14 +664,11 @@ OrderedJson write_j(const R& r) {
     return o;
 }
 
-// The text writer: the same bytes as dump() of the tree above (indent 2, or compact), made
-// without building the tree.
+// The text writer: the same bytes as dump(2) of the tree above, made without building the tree.
 struct TextOut {
     std::string& out;
-    bool pretty;
     std::size_t depth = 0;
     void line_break() {
-        if (!pretty) return;
         out += '\n';
         out.append(depth * 2, ' ');
     }
@@ -733,7 +747,7 @@ void put_j(TextOut& w, const R& r) {
         if (i > 0) w.out += ',';
         w.line_break();
         put_text(w, f.key);
-        w.out += w.pretty ? ": " : ":";
+        w.out += ": ";
         put_j(w, r.*(f.member));
     });
     --w.depth;
@@ -742,10 +756,10 @@ void put_j(TextOut& w, const R& r) {
 }
 
 template <IsRecord R>
-std::string write_text(const R& r, bool pretty, std::size_t size_hint) {
+std::string write_text(const R& r, std::size_t size_hint) {
     std::string out;
     out.reserve(size_hint);
-    TextOut w{out, pretty};
+    TextOut w{out};
     put_j(w, r);
     return out;
 }
@@ -790,9 +804,7 @@ OrderedJson to_json(const UpdateInfo& u) { return write_j(u); }
 OrderedJson to_json(const PlayerInfo& p) { return write_j(p); }
 OrderedJson to_json(const UploadProgress& p) { return write_j(p); }
 
-std::string write_design_pretty(const Design& d) { return write_text(d, true, design_size_hint(d)); }
-std::string write_design_compact(const Design& d) { return write_text(d, false, design_size_hint(d)); }
-std::string write_compact(const OrderedJson& j) { return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+std::string write_design_pretty(const Design& d) { return write_text(d, design_size_hint(d)); }
 
 std::string_view variant_name(LayoutMode v) { return Enum<LayoutMode>::names[static_cast<std::size_t>(v)]; }
 std::string_view variant_name(WidgetKind v) { return Enum<WidgetKind>::names[static_cast<std::size_t>(v)]; }

@@ -44,10 +44,6 @@ OrderedJson to_json(const UploadProgress& p);
 
 // design.json layout: two-space indent, LF line ends, no final line feed.
 std::string write_design_pretty(const Design& d);
-// Compact layout, no space or line break.
-std::string write_design_compact(const Design& d);
-// Compact text of any written value (invalid UTF-8 is replaced, never thrown).
-std::string write_compact(const OrderedJson& j);
 
 // Variant names as written in JSON ("background", "extraSmall", "16:9", ...).
 std::string_view variant_name(LayoutMode v);

@@ -20,24 +20,6 @@ int hex_value(int c) {
     return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 Error PullParser::fail_at(std::string_view message, std::size_t pos) const {
@@ -232,10 +214,8 @@ std::string PullParser::describe_number(const Number& n) {
     if (n.integer) {
         return "integer `" + std::string(n.negative && n.magnitude != 0 ? "-" : "") + std::to_string(n.magnitude) + "`";
     }
-    return describe_real(n.real);
+    return describe_float(n.real);
 }
-
-std::string PullParser::describe_real(double v) { return describe_float(v); }
 
 Error PullParser::mismatch(std::string_view expected) {
     const std::string tail = ", expected " + std::string(expected);

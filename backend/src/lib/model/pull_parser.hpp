@@ -62,9 +62,8 @@ public:
     // ... or including the character looked at next.
     Error fail_peek(std::string_view message) const { return fail_at(message, i_ < s_.size() ? i_ + 1 : i_); }
 
+    // "integer `5`", or "floating point `1920.0`": the shortest text that reads back as the same double.
     static std::string describe_number(const Number& n);
-    // "floating point `1920.0`": the shortest text that reads back as the same double.
-    static std::string describe_real(double v);
 
 private:
     Error fail_at(std::string_view message, std::size_t pos) const;

@@ -1,5 +1,6 @@
 #include "lib/net/http_client.hpp"
 
+#include "lib/core/build_identity.hpp"
 #include "lib/core/text.hpp"
 
 #include <charconv>
@@ -189,7 +190,7 @@ std::string status_text(long status) {
 
 }  // namespace
 
-std::string default_user_agent() { return std::string("lumatrope-zirerir/") + ZIRERIR_VERSION; }
+std::string default_user_agent() { return "lumatrope-zirerir/" + std::string(build::VERSION); }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const { return find_header(headers, name); }
 

@@ -1,6 +1,5 @@
 #include "lib/startup/window_state.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -29,10 +28,8 @@ bool bool_member(const nlohmann::json& obj, const char* key) {
 }  // namespace
 
 std::filesystem::path window_state_folder(const std::string& identifier) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / identifier;
     // Without any home the path stays relative, which window_state_file refuses.
-    return platform::home_folder().value_or(std::filesystem::path()) / ".config" / identifier;
+    return platform::xdg_folder(platform::XdgFolder::Config).value_or(std::filesystem::path()) / identifier;
 }
 
 Result<std::filesystem::path> window_state_file(const std::string& identifier) {

@@ -21,8 +21,7 @@ struct WindowState {
 
 inline constexpr const char* kWindowStateFile = ".window-state.json";
 
-// "$XDG_CONFIG_HOME/{identifier}" (else ~/.config/{identifier}, the home from $HOME or the
-// password database): the program's own folder.
+// "{XDG config folder}/{identifier}" (platform::xdg_folder): the program's own folder.
 std::filesystem::path window_state_folder(const std::string& identifier);
 // The state file in that folder; refused, with the folder and the reason, when another user
 // owns the folder or others may write to it. Error: "window state folder {path}: {reason}".

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <cstdlib>
 #include <random>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include "lib/update/deb_package.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "platform/user_folders.hpp"
 
 namespace zr::update {
 
@@ -123,15 +123,9 @@ std::string installer_file_name(std::string_view url, std::string_view fallback)
 }
 
 Result<std::filesystem::path> installer_folder() {
-    std::filesystem::path cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
-        cache = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && std::filesystem::path(home).is_absolute()) {
-        cache = std::filesystem::path(home) / ".cache";
-    } else {
-        return fail("no cache folder: neither XDG_CACHE_HOME nor HOME is set");
-    }
-    return cache / "com.tessellink.zirerir" / "updates";
+    auto cache = platform::xdg_folder(platform::XdgFolder::Cache);
+    if (!cache) return fail("no cache folder: neither XDG_CACHE_HOME nor a home folder is set");
+    return *cache / build::APP_ID / "updates";
 }
 
 InstallerSeams desktop_installer_seams() {

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "lib/commands/app_handle.hpp"
+#include "lib/core/build_identity.hpp"
 #include "lib/core/result.hpp"
 #include "lib/model/records.hpp"
 
 namespace zr::update {
 
-inline constexpr std::string_view RUNNING_VERSION = "35.0907";
+inline constexpr std::string_view RUNNING_VERSION = build::RELEASE_VERSION;
 // A build setting, so that a distribution channel can publish an update file of its own.
 inline constexpr std::string_view UPDATE_FILE_PATH = ZIRERIR_UPDATE_FILE_PATH;
 inline constexpr std::string_view DEFAULT_INSTALLER_PATH = "/updates/zirerir/Lumatrope_Zirerir_Setup.exe";
@@ -54,7 +55,7 @@ UpdateInfo check_update(const UpdateSource& source = build_update_source());
 // The name a downloaded installer is saved under; fallback when the URL gives no plain name.
 std::string installer_file_name(std::string_view url, std::string_view fallback = FALLBACK_INSTALLER_NAME);
 
-// $XDG_CACHE_HOME (or ~/.cache)/com.tessellink.zirerir/updates.
+// {XDG cache folder}/{identifier}/updates (platform::xdg_folder).
 Result<std::filesystem::path> installer_folder();
 
 struct InstallerSeams {

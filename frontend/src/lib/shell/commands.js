@@ -4,8 +4,9 @@
 // that failure; those absorb it here and resolve with what the page uses instead.
 import { invoke, listen } from '../bridge.js';
 
-// What the page shows until (or instead of) the answer of `app_version`.
-export const BUILT_IN_VERSION = '35.0907';
+// What the page shows until (or instead of) the answer of `app_version`: the back end's
+// version, put in by the build (vite.config.js).
+export const BUILT_IN_VERSION = __BUILT_IN_VERSION__;
 
 // --- window, settings, version ---------------------------------------------------------
 
