@@ -22,6 +22,10 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    // A bound against a hang only: on a machine busy with other work a file's first test,
+    // which pays for setting up its document, can take far beyond the default 5 s.
+    testTimeout: 60000,
+    hookTimeout: 60000,
     include: ['tests/unit/**/*.test.js', 'src/**/*.test.js'],
   },
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,

@@ -166,12 +166,12 @@ GuardOutcome startup_guard(const std::filesystem::path& folder, const std::strin
         return GuardOutcome::Unguarded;
     }
     const std::filesystem::path socket_path = folder / socket_name(identifier);
-    const auto deadline = std::chrono::steady_clock::now() + timing.deadline;
+    const auto deadline = timing.now() + timing.deadline;
     while (true) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return GuardOutcome::Owner;
         if (hand_over_to_running_instance(socket_path, record)) return GuardOutcome::HandedOver;
-        if (std::chrono::steady_clock::now() >= deadline) return GuardOutcome::TimedOut;
-        std::this_thread::sleep_for(timing.poll);
+        if (timing.now() >= deadline) return GuardOutcome::TimedOut;
+        timing.pause(timing.poll);
     }
 }
 

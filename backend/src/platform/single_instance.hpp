@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "lib/core/result.hpp"
@@ -42,6 +43,11 @@ enum class GuardOutcome {
 struct GuardTiming {
     std::chrono::milliseconds deadline{5000};
     std::chrono::milliseconds poll{25};
+    // The clock the deadline is read on and the pause between polls; tests pass their own.
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+    };
 };
 
 // Takes "{identifier}-startup-guard.lock" in folder, or polls until the running instance

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -120,26 +121,35 @@ TEST(ConfigFile, UnreadableFilesGiveTheDefaultAndStayAsTheyAre) {
     EXPECT_EQ(load_max_video_player(tmp / "d"), 2u);
 }
 
+// Readers of both keys start together on a file that has neither, round after round: were
+// they not one at a time, two would read the same text and the later write drop the other's
+// block. A start line holds every thread until all are up, so they overlap in every round.
 TEST(ConfigFile, ConcurrentReadersLoseNoBlock) {
-    test::TempDir tmp;
-    write_file(tmp / "lumatrope-zirerir.cfg", "# operator note\n");
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) {
-        threads.emplace_back([&, i] {
-            for (int k = 0; k < 20; ++k) {
-                if (i % 2 == 0) {
-                    EXPECT_EQ(load_max_video_player(tmp.path()), 2u);
-                } else {
-                    EXPECT_EQ(load_html_reload_minutes(tmp.path()), 15u);
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 25; ++round) {
+        test::TempDir tmp;
+        write_file(tmp / "lumatrope-zirerir.cfg", "# operator note\n");
+        std::atomic<int> up{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                ++up;
+                while (up.load() < kThreads) std::this_thread::yield();
+                for (int k = 0; k < 20; ++k) {
+                    if (i % 2 == 0) {
+                        EXPECT_EQ(load_max_video_player(tmp.path()), 2u);
+                    } else {
+                        EXPECT_EQ(load_html_reload_minutes(tmp.path()), 15u);
+                    }
                 }
-            }
-        });
+            });
+        }
+        for (auto& t : threads) t.join();
+        std::string text = read_file(tmp / "lumatrope-zirerir.cfg");
+        EXPECT_TRUE(text.starts_with("# operator note\n")) << round;
+        EXPECT_EQ(count(text, "max_video_player=2"), 1u) << round;
+        EXPECT_EQ(count(text, "html_reload_minutes=15"), 1u) << round;
     }
-    for (auto& t : threads) t.join();
-    std::string text = read_file(tmp / "lumatrope-zirerir.cfg");
-    EXPECT_TRUE(text.starts_with("# operator note\n"));
-    EXPECT_EQ(count(text, "max_video_player=2"), 1u);
-    EXPECT_EQ(count(text, "html_reload_minutes=15"), 1u);
 }
 
 TEST(ConfigFile, FindsValuesForOtherKeyFiles) {

@@ -169,7 +169,7 @@ TEST(DesignWrite, SameBytesAsTheLibrarysDumpOfTheTree) {
 }
 
 TEST(DesignWrite, PrettyMatchesPythonsIndentedDump) {
-    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not available";
+    ASSERT_TRUE(test::python3_runs()) << "python3 is needed for this check";
     test::TempDir dir;
     for (const Design& d : {minimal_design(), rich_design()}) {
         const auto file = dir / "design.json";

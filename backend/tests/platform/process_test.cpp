@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zr {
@@ -18,7 +19,7 @@ TEST(SpawnDetached, ArgumentsArriveIntactAndNothingWaits) {
     auto s = platform::spawn_detached({"sh", "-c", "printf '%s' \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\"", "sh",
                                        tricky, out.string()});
     ASSERT_TRUE(s.ok()) << s.error();
-    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(out); })) << "the started program wrote nothing";
     std::ifstream in(out);
     std::stringstream ss;
     ss << in.rdbuf();

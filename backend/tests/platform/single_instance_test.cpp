@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -67,6 +68,24 @@ struct Received {
     }
 };
 
+// The guard's clock: stands still until the guard pauses, then moves by the pause; `on_pause`
+// lets a test act at a given poll.
+struct FakeClock {
+    std::chrono::steady_clock::time_point at{};
+    int pauses = 0;
+    std::function<void(int)> on_pause = [](int) {};
+    zr::GuardTiming timing(std::chrono::milliseconds deadline, std::chrono::milliseconds poll) {
+        zr::GuardTiming t{deadline, poll};
+        t.now = [this] { return at; };
+        t.pause = [this](std::chrono::milliseconds d) {
+            at += d;
+            on_pause(++pauses);
+        };
+        return t;
+    }
+    std::chrono::steady_clock::duration elapsed() const { return at - std::chrono::steady_clock::time_point{}; }
+};
+
 TEST(StartupGuard, FirstTakesTheLockSecondHandsOverItsRecord) {
     zr::test::TempDir tmp;
     const std::string id = "com.example.test";
@@ -80,12 +99,14 @@ TEST(StartupGuard, FirstTakesTheLockSecondHandsOverItsRecord) {
     ASSERT_EQ(::stat((tmp / (id + "-sic.sock")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(zr::startup_guard(tmp.path(), id, zr::encode_hand_over("/w", {"prog", "a|b"})),
+    // handed over at the first try, not after waiting on the lock
+    FakeClock clock;
+    EXPECT_EQ(zr::startup_guard(tmp.path(), id, zr::encode_hand_over("/w", {"prog", "a|b"}), clock.timing(5000ms, 25ms)),
               zr::GuardOutcome::HandedOver);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    EXPECT_LT(clock.elapsed(), 1s);
+    EXPECT_EQ(clock.pauses, 0);
     std::unique_lock lock(got.mu);
-    ASSERT_TRUE(got.cv.wait_for(lock, 2s, [&] { return !got.records.empty(); }));
+    ASSERT_TRUE(got.cv.wait_for(lock, 30s, [&] { return !got.records.empty(); }));
     EXPECT_EQ(got.records[0].cwd, "/w");
     EXPECT_EQ(got.records[0].args, (std::vector<std::string>{"prog", "a", "b"}));
 }
@@ -99,11 +120,12 @@ TEST(StartupGuard, TimesOutWhenTheHolderNeverListens) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     // A stale socket file nobody listens on does not count as a running instance.
     std::ofstream(tmp / (id + "-sic.sock")) << "";
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(zr::startup_guard(tmp.path(), id, "x", {300ms, 25ms}), zr::GuardOutcome::TimedOut);
-    const auto took = std::chrono::steady_clock::now() - t0;
+    FakeClock clock;
+    EXPECT_EQ(zr::startup_guard(tmp.path(), id, "x", clock.timing(300ms, 25ms)), zr::GuardOutcome::TimedOut);
+    const auto took = clock.elapsed();
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 2s);
+    EXPECT_EQ(took, 300ms) << "gives up at the first poll past the deadline";
     ::close(fd);
 }
 
@@ -113,12 +135,13 @@ TEST(StartupGuard, GoesOnAsOwnerWhenTheHolderEndsMeanwhile) {
     int fd = ::open((tmp / (id + "-startup-guard.lock")).c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    std::thread release([fd] {
-        std::this_thread::sleep_for(150ms);
-        ::close(fd);
-    });
-    EXPECT_EQ(zr::startup_guard(tmp.path(), id, "x", {3000ms, 25ms}), zr::GuardOutcome::Owner);
-    release.join();
+    // the holder ends after the guard's sixth poll
+    FakeClock clock;
+    clock.on_pause = [fd](int n) {
+        if (n == 6) ::close(fd);
+    };
+    EXPECT_EQ(zr::startup_guard(tmp.path(), id, "x", clock.timing(3000ms, 25ms)), zr::GuardOutcome::Owner);
+    EXPECT_EQ(clock.pauses, 6);
 }
 
 TEST(StartupGuard, WithoutAUsableLockFileStartsUnguarded) {
@@ -155,7 +178,7 @@ TEST(HandOverListener, IgnoresRecordsOfAnotherKindOrOversized) {
     send_raw(1542, static_cast<std::uint32_t>(zr::kHandOverMaxBytes + 1), "/b|p");
     send_raw(1542, 5, std::string("/c|p\0", 5));
     std::unique_lock lock(got.mu);
-    ASSERT_TRUE(got.cv.wait_for(lock, 2s, [&] { return !got.records.empty(); }));
+    ASSERT_TRUE(got.cv.wait_for(lock, 30s, [&] { return !got.records.empty(); }));
     ASSERT_EQ(got.records.size(), 1u);
     EXPECT_EQ(got.records[0].cwd, "/c");
 }

@@ -48,7 +48,7 @@ TEST(Thread, DetachedThreadCarriesItsNameCutToFifteen) {
         cv.notify_all();
     }));
     std::unique_lock lock(mu);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !name.empty(); }));
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return !name.empty(); }));
     EXPECT_EQ(name, "startup-watchdo");
 }
 

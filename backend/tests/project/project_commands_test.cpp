@@ -345,7 +345,7 @@ TEST(ProjectCommands, HeadlessDriverRoundTrip) {
 TEST(ProjectCommands, DriverProgramAndZipfile) {
     const fs::path driver = fs::read_symlink("/proc/self/exe").parent_path() / "zirerir-cmd";
     if (!fs::exists(driver)) GTEST_SKIP() << "no zirerir-cmd next to the tests";
-    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not available";
+    ASSERT_TRUE(test::python3_runs()) << "python3 is needed for this check";
     test::TempDir dir;
     write_file(dir / "ov.png", "\x89PNG overlay");
     Json design = kDesign;

@@ -112,7 +112,7 @@ TEST(ProjectWrite, EntriesFollowTheDesignsAssets) {
 }
 
 TEST(ProjectWrite, MethodTimesAndExtrasSeenByPythonsZipfile) {
-    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not available";
+    ASSERT_TRUE(test::python3_runs()) << "python3 is needed for this check";
     Fixture f;
     Design d = base_design();
     d.background = Background{BackgroundKind::Color, "#FF000080", "", 3, ""};

@@ -48,15 +48,14 @@ const pick = async (value) => {
   const picker = $('.target-picker');
   picker.value = value;
   picker.dispatchEvent(new Event('change', { bubbles: true }));
-  await sleep(60);
+  await frames();
 };
 // A real drag from the centre of el by (dx, dy) screen pixels; el must be what is hit there.
 const drag = async (el, dx, dy) => {
   const [cx, cy] = centre(el);
   const hit = document.elementFromPoint(cx, cy);
   if (hit !== el) throw new Error('the press would land on ' + (hit && hit.className));
-  await act({ do: 'drag', from: [cx, cy], to: [cx + dx, cy + dy] });
-  await sleep(100);
+  await pointer({ do: 'drag', from: [cx, cy], to: [cx + dx, cy + dy] });
 };
 
 const inspectorValues = () => {
@@ -131,7 +130,7 @@ run(async () => {
   await picking;
   await until('the overlay preview', () => { const i = $('img.bg-preview', section()); return i && i.complete && i.naturalWidth; });
   commit(input('Y'), 700);
-  await sleep(100);
+  await frames();
 
   // Save As through the dialog, one more edit, then Save.
   let toast = nextToast('the Save As toast');
@@ -192,8 +191,7 @@ const pressAt = async (el, fx = 0.5, fy = 0.5) => {
   const at = [Math.round(r.left + r.width * fx), Math.round(r.top + r.height * fy)];
   const hit = document.elementFromPoint(...at);
   if (hit !== el && !el.contains(hit)) throw new Error('the press would land on ' + (hit && hit.className));
-  await act({ do: 'click', at });
-  await sleep(150);
+  await pointer({ do: 'click', at });
 };
 // Real typing into a field: a click into it, select all, the text, and no Enter.
 const typeInto = async (el, text) => {
@@ -206,8 +204,7 @@ const dragBy = async (el, dx, dy, fx = 0.5, fy = 0.5) => {
   const from = [Math.round(r.left + r.width * fx), Math.round(r.top + r.height * fy)];
   const hit = document.elementFromPoint(...from);
   if (hit !== el) throw new Error('the drag would start on ' + (hit && hit.className));
-  await act({ do: 'drag', from, to: [from[0] + dx, from[1] + dy] });
-  await sleep(150);
+  await pointer({ do: 'drag', from, to: [from[0] + dx, from[1] + dy] });
 };
 const rectFields = () => ['X', 'Y', 'Width', 'Height'].map((c) => Number(input(c).value));
 const asFields = (b) => [b.x, b.y, b.width, b.height];
@@ -222,7 +219,7 @@ run(async () => {
   await until('html2', () => rectOf('html2'));
   commit(input('X'), 1200);   // html2 apart from html1
   commit(input('Y'), 600);
-  await sleep(100);
+  await frames();
   const out = {};
 
   // URL typed for html1, then a press on html2.
@@ -263,7 +260,7 @@ run(async () => {
   await designer();
   for (let i = 0; i < 100; i++) await menu('Add', i % 2 ? 'Add RSS' : 'Add HTML');
   await until('html50', () => rectOf('html50'));
-  await sleep(300);
+  await frames();
   // A point of html1 just beyond the top-left corner of rss1 (added after it) and rss1's
   // 3-pixel hit margin: what shows there is html1, so that is what a press there must take
   // (an unseen handle of rss1 reached 6 pixels out and took it).
@@ -274,8 +271,7 @@ run(async () => {
   const px = [...Array(8).keys()].map((i) => Math.floor(sr.left + (h2.x - 6) * s) + i)
     .find((p) => { const dx = (p - sr.left) / s; return dx >= h2.x - 5.5 && dx <= h2.x - 3.5; });
   const at = [px, Math.round(sr.top + (h2.y + 3) * s)];
-  await act({ do: 'drag', from: at, to: [at[0] + 80, at[1] + 50] });
-  await sleep(150);
+  await pointer({ do: 'drag', from: at, to: [at[0] + 80, at[1] + 50] });
   const after = box(html1);
   return { before, after, rss1: [h2, box(rectOf('rss1'))],
            selected: $('.stage .rect[aria-pressed=true]')?.getAttribute('aria-label'),

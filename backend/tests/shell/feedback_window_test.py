@@ -39,7 +39,7 @@ run(async () => {
   await act({ do: 'player_stored' });
   // The notice of the save stands clear of the drawer: a real click reaches "+ Add Player".
   const saved = toasts();
-  await sleep(400);  // slid in
+  await settled();  // slid in
   // The button's right end, where a toast in the window's corner would sit.
   const add = button(players, '+ Add Player').getBoundingClientRect();
   const spot = [Math.round(add.right - 40), Math.round(add.top + add.height / 2)];
@@ -56,7 +56,7 @@ run(async () => {
   $$('#hd-topbar .trigger').find((b) => b.getAttribute('aria-label') === 'Menu').click();
   byText(await until('the main menu', () => $('#hd-topbar [role=menu]')), 'button', 'Feedback').click();
   const drawer = await until('the feedback drawer', () => $('.drawer.feedback'));
-  await sleep(400);  // slid in
+  await settled();  // slid in
   const row = (label) => $$('label.row', drawer).find((r) => $('.lbl', r).textContent.trim() === label);
   fill($('input', row('Name')), 'Ada Quay');
   fill($('input', row('Company')), 'Harbour Ltd');
@@ -89,8 +89,11 @@ run(async () => {
     const s = $('.status', drawer);
     return s && !$('.spinner', drawer) && s.textContent.trim();
   }, 30000);
+  // read before the picture: the form clears itself 3 s after a send, a busy machine's
+  // screenshot can take longer than that
+  const cls = $('.status', drawer).className;
   await act({ do: 'shot', name: 'feedback-window-sent.png' });
-  return { html, status, cls: $('.status', drawer).className, saved, cards, asked };
+  return { html, status, cls, saved, cards, asked };
 });
 """
 

@@ -32,6 +32,17 @@ const act = async (what) => {
 };
 const report = (name, value) => act({ do: 'report', name, value });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Resolves after the page has drawn n more frames: what the last change set off is laid out.
+const frames = (n = 2) => new Promise((resolve) => {
+  const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+  step(n);
+});
+// Resolves once no finite animation or transition runs: a drawer has slid in, a fade is over.
+const settled = async () => {
+  await until('the page to come to rest', () => document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity));
+  await frames();
+};
 const until = (what, pred, ms = 20000) => new Promise((resolve, reject) => {
   const t0 = performance.now();
   const tick = () => {
@@ -69,8 +80,7 @@ const click = async (el) => {
   if (hit !== el && !el.contains(hit)) {
     throw new Error('a click on ' + el.outerHTML.slice(0, 60) + ' would land on ' + (hit ? hit.outerHTML.slice(0, 60) : 'nothing'));
   }
-  await act({ do: 'click', at: [cx, cy] });
-  await sleep(120);
+  await pointer({ do: 'click', at: [cx, cy] });
 };
 // Real keys. The window hands them to the page a little after the X server has them, and a
 // pointer action can overtake them; a closing press of Right Shift, which types nothing, tells
@@ -81,6 +91,16 @@ const keys = async (items) => {
   const want = keysIn + 1;
   await act({ do: 'keys', items: [...items, { key: 'Shift_R' }] });
   await until('the keys to reach the page', () => keysIn >= want);
+};
+// A real pointer action (a click or a drag) asked of the driver; resolves once its closing
+// button release has reached the page and the page has drawn what it did.
+let releasesIn = 0;
+addEventListener('mouseup', () => releasesIn++, true);
+const pointer = async (what) => {
+  const want = releasesIn + 1;
+  await act(what);
+  await until('the pointer to reach the page', () => releasesIn >= want);
+  await frames();
 };
 const toasts = () => $$('.toast').map((e) => e.textContent.trim());
 // The text of the next toast to come up; ask before the step that shows it.

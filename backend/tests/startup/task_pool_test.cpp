@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eventually.hpp"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -26,11 +28,11 @@ TEST(TaskPool, GrowsWhileTasksBlock) {
                 std::unique_lock lock(mu);
                 ++arrived;
                 cv.notify_all();
-                if (cv.wait_for(lock, 5s, [&] { return arrived == kTasks; })) ++finished;
+                if (cv.wait_for(lock, 30s, [&] { return arrived == kTasks; })) ++finished;
             });
         }
         std::unique_lock lock(mu);
-        ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return arrived == kTasks; }));
+        ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return arrived == kTasks; }));
     }
     EXPECT_EQ(finished.load(), kTasks);
 }
@@ -40,11 +42,32 @@ TEST(TaskPool, ReusesIdleWorkersAndLetsExtraOnesGo) {
     std::atomic<int> done{0};
     for (int i = 0; i < 20; ++i) {
         pool.spawn([&] { ++done; });
-        while (done.load() < i + 1) std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(1ms);
+        // the next task comes once the worker is back waiting, so it finds it idle
+        ASSERT_TRUE(zr::test::eventually([&] { return done.load() == i + 1 && pool.idle_count() == 1; }));
     }
     EXPECT_LE(pool.thread_count(), 2u);
-    std::this_thread::sleep_for(300ms);
+
+    // Two tasks that block at once need a second worker; it ends once idle for its linger.
+    std::mutex mu;
+    std::condition_variable cv;
+    int running = 0;
+    bool release = false;
+    auto blocker = [&] {
+        std::unique_lock lock(mu);
+        ++running;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    };
+    pool.spawn(blocker);
+    pool.spawn(blocker);
+    {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return running == 2; });
+        EXPECT_EQ(pool.thread_count(), 2u);
+        release = true;
+        cv.notify_all();
+    }
+    EXPECT_TRUE(zr::test::eventually([&] { return pool.thread_count() == 1; }));
     EXPECT_EQ(pool.thread_count(), 1u);
 }
 
@@ -63,10 +86,12 @@ TEST(TaskPool, ATaskWithoutAWorkerIsDropped) {
         EXPECT_EQ(pool.thread_count(), 0u);
         refuse = false;
         pool.spawn([&] { ++later_ran; });
-        while (later_ran.load() == 0) std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(50ms);
+        // One worker takes tasks in order: had the refused task stayed queued, it ran first.
+        ASSERT_TRUE(zr::test::eventually([&] { return later_ran.load() == 1; }));
         EXPECT_EQ(refused_ran.load(), 0);
     }
+    // The pool runs what is queued before it ends, so this is the last chance it had.
+    EXPECT_EQ(refused_ran.load(), 0);
     EXPECT_EQ(later_ran.load(), 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Other programs run through /bin/sh: the test driver and the system's own tools as checks.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace zr::test {
@@ -28,5 +29,9 @@ inline std::string command_output(const std::string& command) {
     ::pclose(p);
     return out;
 }
+
+// Whether python3 runs. The checks that read our files with Python's own modules need it, and
+// make deps installs it: where it is missing they fail rather than pass unrun.
+inline bool python3_runs() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
 
 }  // namespace zr::test

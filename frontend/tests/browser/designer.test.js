@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { installFakeBackend, screenshot, calls, useBrowser } from './support.js';
+import { installFakeBackend, screenshot, calls, useBrowser, frames, timersDone, PREFERENCES_DELAY_MS, answered } from './support.js';
 
 const env = useBrowser();
 
@@ -33,7 +33,7 @@ async function sizeCanvas(page, w, h) {
     a.style.width = `${w + 48}px`;
     a.style.height = `${h + 48}px`;
   }, [w, h]);
-  await page.waitForTimeout(100);
+  await frames(page);
 }
 
 function rectOf(page, label) {
@@ -153,7 +153,7 @@ test('inspector: commit on change, orientation swap, splitter range and its one 
   await screenshot(page, 'designer-portrait');
 
   const saves = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'save_settings').map((c) => c.args.settings));
-  await page.waitForTimeout(500);
+  await timersDone(page, PREFERENCES_DELAY_MS);
   const before = (await saves()).length;
   const sep = await page.getByRole('separator').boundingBox();
   await page.mouse.move(sep.x + 3, sep.y + sep.height / 2);
@@ -163,7 +163,7 @@ test('inspector: commit on change, orientation swap, splitter range and its one 
   await page.mouse.move(sep.x + 1000, sep.y + sep.height / 2, { steps: 6 });
   await page.mouse.up();
   assert.equal(await page.locator('.inspector').evaluate((el) => el.offsetWidth), 260);
-  await page.waitForTimeout(600);
+  await timersDone(page, PREFERENCES_DELAY_MS);
   const after = await saves();
   const prefSaves = after.slice(before).filter((s) => s.inspectorWidth === 260);
   assert.equal(prefSaves.length, 1);
@@ -209,7 +209,7 @@ test('File menu: save as, save, load, cancel and failure toasts', async () => {
   await page.evaluate(() => (window.__answers.save_project = null));
   await (await file('New')).click();
   await (await file('Save As')).click();
-  await page.waitForTimeout(200);
+  await answered(page, 'save_project', 2);
   assert.equal(await page.textContent('.project-name'), 'New Project');
   assert.equal(await (await file('Save')).isDisabled(), true);
   await page.close();
@@ -296,7 +296,7 @@ test('image pickers: a chosen file previews through the asset scheme, a refusal 
   await page.getByText('Could not open file picker: unsupported image file type (expected .png)').waitFor();
   await page.evaluate(() => (window.__answers.pick_overlay_image = null));
   await page.getByRole('button', { name: 'Choose Image…' }).click();
-  await page.waitForTimeout(200);
+  await answered(page, 'pick_overlay_image', 2);
   assert.equal(await page.getByRole('button', { name: 'Clear chosen image' }).isDisabled(), true);
   await screenshot(page, 'designer-overlay-section');
   await page.close();

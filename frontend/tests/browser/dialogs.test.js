@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, installFakeBackend, screenshot, calls, useBrowser } from './support.js';
+import { harness, installFakeBackend, screenshot, calls, useBrowser, animationsDone, heldAt, release } from './support.js';
 
 const env = useBrowser(harness);
 
@@ -22,14 +22,14 @@ test('About: version and grouped serial; Credits above it; overlay closes one, E
   await about.waitFor();
   await page.waitForSelector('text=SIGN-0123-4567-89ab-cdef-0123-4567');
   assert.ok(await about.getByText('35.0907').isVisible());
-  await page.waitForTimeout(300);
+  await animationsDone(page);
   await screenshot(page, 'dialogs-about');
 
   await about.getByRole('button', { name: 'Credits' }).click();
   const licenses = page.getByRole('dialog', { name: 'Third-Party Licenses' });
   await licenses.waitFor();
   assert.equal(await licenses.evaluate((el) => getComputedStyle(el).zIndex), '205');
-  await page.waitForTimeout(300);
+  await animationsDone(page);
   await screenshot(page, 'dialogs-credits-over-about');
   await page.getByRole('button', { name: 'Close licenses' }).click({ position: { x: 20, y: 300 } });
   await licenses.waitFor({ state: 'detached' });
@@ -58,12 +58,14 @@ test('a short serial shows unchanged; a failed serial keeps the dash', async () 
 });
 
 test('News: only the close button until the probe answers, then the offline notice', async () => {
-  const page = await open({ probe_url: { delayMs: 400, ok: false } });
+  const page = await open({ probe_url: { gate: 'probe', ok: false } });
   await show(page, 'news');
   const news = page.getByRole('dialog', { name: 'News' });
   await news.waitFor();
+  await heldAt(page, 'probe');
   assert.equal(await news.locator('iframe, .empty').count(), 0);
   await screenshot(page, 'dialogs-news-waiting');
+  await release(page, 'probe');
   await news.getByText('No Internet connection.').waitFor();
   const probe = (await calls(page)).find((c) => c.cmd === 'probe_url');
   assert.match(probe.args.url, /^https:\/\/.+\/news\/index\.html$/);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, installFakeBackend, screenshot, calls, useBrowser } from './support.js';
+import { harness, installFakeBackend, screenshot, calls, useBrowser, release } from './support.js';
 
 const env = useBrowser(harness);
 
@@ -16,7 +16,7 @@ async function openForm(answers = {}) {
 }
 
 test('validation, a formatted send, the clear 3 s later', async () => {
-  const page = await openForm({ send_feedback: { delayMs: 300, ok: null } });
+  const page = await openForm({ send_feedback: { gate: 'send', ok: null } });
   const dialog = page.getByRole('dialog', { name: 'Feedback' });
   await dialog.getByRole('button', { name: 'Send' }).click();
   await dialog.getByText('Please fill in your name, e-mail, and a message.').waitFor();
@@ -36,6 +36,7 @@ test('validation, a formatted send, the clear 3 s later', async () => {
 
   await dialog.getByRole('button', { name: 'Send' }).click();
   await dialog.getByText('Sending…').waitFor();
+  await release(page, 'send');
   await dialog.getByText('Thanks — your feedback was sent.').waitFor();
   await screenshot(page, 'feedback-sent');
   const sent = (await calls(page)).filter((c) => c.cmd === 'send_feedback');
@@ -47,8 +48,9 @@ test('validation, a formatted send, the clear 3 s later', async () => {
   assert.match(p.htmlBody, /Plain\s*(&nbsp;)?<b>bold<\/b>/);
   assert.deepEqual(p.attachments, []);
 
-  await page.waitForTimeout(3200);
-  assert.equal(await dialog.getByLabel('Name').inputValue(), '');
+  const name = dialog.getByLabel('Name');
+  await page.waitForFunction((el) => el.value === '', await name.elementHandle());
+  assert.equal(await name.inputValue(), '');
   assert.equal(await dialog.locator('.status').count(), 0);
   await page.close();
 });

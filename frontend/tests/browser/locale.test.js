@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { installFakeBackend, screenshot, harness, useBrowser } from './support.js';
+import { installFakeBackend, screenshot, harness, useBrowser, heldAt, release } from './support.js';
 import en from '../../src/lib/i18n/locale/en.js';
 import de from '../../src/lib/i18n/locale/de.js';
 import nl from '../../src/lib/i18n/locale/nl.js';
@@ -48,14 +48,16 @@ async function switchAndCompare(page, code, table) {
 test('a language switch changes every visible text and lang', async () => {
   const context = await env.browser.newContext();
   const page = await context.newPage();
-  await installFakeBackend(page, { load_settings: { delayMs: 1500, ok: {} } });
+  await installFakeBackend(page, { load_settings: { gate: 'settings', ok: {} } });
   await page.goto(env.server.url + '/index.html');
+  await heldAt(page, 'settings');
   await page.waitForSelector('.splash .tagline');
   assert.equal(await page.textContent('.splash .tagline'), en.splash.tagline);
   const onSplash = await switchAndCompare(page, 'de', de);
   assert.ok(onSplash >= 1, 'the splash shows translated text');
   await screenshot(page, 'locale-splash-de');
 
+  await release(page, 'settings');
   await page.waitForSelector('.shell');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   await page.evaluate(() => window.__page.setLocale('en'));
@@ -75,12 +77,14 @@ test('stored German shows during the splash; the settings\' French takes over at
       sessionStorage.setItem('seeded', '1');
     }
   });
-  await installFakeBackend(page, { load_settings: { delayMs: 600, ok: { language: 'fr' } } });
+  await installFakeBackend(page, { load_settings: { gate: 'settings', ok: { language: 'fr' } } });
   await page.goto(env.server.url + '/index.html');
+  await heldAt(page, 'settings');
   await page.waitForSelector('.splash .tagline');
   assert.equal(await page.textContent('.splash .tagline'), de.splash.tagline);
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');
-  await page.waitForFunction(() => document.documentElement.lang === 'fr', null, { timeout: 3000 });
+  await release(page, 'settings');
+  await page.waitForFunction(() => document.documentElement.lang === 'fr');
   assert.equal(await page.evaluate(() => localStorage.getItem('lsg.locale')), 'fr');
   await context.close();
 });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, installFakeBackend, screenshot, useBrowser } from './support.js';
+import { harness, installFakeBackend, screenshot, useBrowser, animationsDone } from './support.js';
 import { EULA } from '../../src/lib/dialogs/content/eula.js';
 
 const env = useBrowser(harness);
@@ -150,7 +150,7 @@ test('the agreement drawer shows the text of the interface language', async () =
     }, lang);
     if (lang === 'de') {
       assert.match(shown.titles[0], /^1\. BEGRIFFSBESTIMMUNGEN$/);
-      await page.waitForTimeout(300);
+      await animationsDone(page);
       await screenshot(page, 'eula-de');
     }
     await page.keyboard.press('Escape');

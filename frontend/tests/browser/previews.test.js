@@ -4,10 +4,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { serve, distDir, launch, installFakeBackend, screenshot, calls } from './support.js';
+import { EventEmitter } from 'node:events';
+import { serve, distDir, launch, installFakeBackend, screenshot, calls, frames } from './support.js';
 
 let server, browser, media;
 let liveTries = 0;
+const live = new EventEmitter();
 const fx = (name) => `${server.url}/fx/${name}`;
 
 before(async () => {
@@ -29,6 +31,7 @@ before(async () => {
     }
     if (url.pathname === '/fx/live') {
       liveTries += 1;
+      live.emit('try');
       res.writeHead(404).end();
       return true;
     }
@@ -95,7 +98,7 @@ test('a page that forbids framing shows the notice; an allowed one is framed, sa
   await frame.waitFor({ state: 'attached' });
   assert.equal(await frame.getAttribute('sandbox'), 'allow-scripts allow-same-origin allow-forms');
   assert.equal(await frame.evaluate((f) => getComputedStyle(f).pointerEvents), 'none');
-  await page.waitForTimeout(300);
+  await frames(page);
   await screenshot(page, 'previews-framing');
   await page.close();
 });
@@ -106,7 +109,9 @@ test('a javascript: background address runs nothing and shows no frame', async (
     background: { kind: 'html', color: '#000000', imagePath: '', mode: 3, htmlUrl: 'javascript:parent.__pwned=1' },
     widgets: [widget({ url: 'data:text/html,<script>parent.__pwned=2</script>' })],
   }));
-  await page.waitForTimeout(500);
+  // the widget's preview is in place: a frame it ran would have run by now
+  await page.locator('.rect').first().waitFor();
+  await frames(page);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.locator('iframe').count(), 0);
   assert.ok((await calls(page)).every((c) => c.cmd !== 'check_frame_embeddable'));
@@ -125,12 +130,12 @@ test('a feed rotates at its interval, refetches at the last item, and shows text
   const { page } = await openWith(project({ widgets: [widget({ kind: 'rss', url: fx('feed.xml'), intervalSeconds: 1 })] }), {
     preview_rss_feed: { delayMs: 1500, ok: feed },
   });
-  await page.getByText('First <img', { exact: false }).waitFor({ timeout: 4000 });
-  await page.getByText('Second').waitFor({ timeout: 3000 });
+  await page.getByText('First <img', { exact: false }).waitFor();
+  await page.getByText('Second').waitFor();
   assert.equal(await page.locator('.rss img').count(), 0, 'a javascript: picture is not shown');
-  await page.getByText('Third').waitFor({ timeout: 3000 });
+  await page.getByText('Third').waitFor();
   await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === 'preview_rss_feed').length === 2);
-  await page.getByText('First <img', { exact: false }).waitFor({ timeout: 3000 });
+  await page.getByText('First <img', { exact: false }).waitFor();
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   const fetches = (await calls(page)).filter((c) => c.cmd === 'preview_rss_feed');
   assert.deepEqual(fetches[0].args, { feedUrl: fx('feed.xml') });
@@ -140,7 +145,8 @@ test('a feed rotates at its interval, refetches at the last item, and shows text
 
 test('HLS and MP4 play, rtsp shows the placeholder, and the stream players load only for video', async () => {
   const plain = await openWith(project({ widgets: [widget({ url: fx('page.html') })] }), { check_frame_embeddable: { blocked: false, reason: '' } });
-  await plain.page.waitForTimeout(500);
+  await plain.page.locator('iframe[src$="/fx/page.html"]').waitFor({ state: 'attached' });
+  await frames(plain.page);
   assert.ok(!plain.requested.some((u) => /\/assets\/(hls|mpegts)-/.test(u)), 'no stream player chunk without video previews');
   await plain.page.close();
 
@@ -148,7 +154,7 @@ test('HLS and MP4 play, rtsp shows the placeholder, and the stream players load 
     videos: [video({ sourceUrl: fx('media/index.m3u8?x=1'), x: 0 }), video({ sourceUrl: fx('media/clip.mp4') })],
   }), { load_max_video_player: 3 });
   await page.waitForFunction(() => [...document.querySelectorAll('video')].length === 2 &&
-    [...document.querySelectorAll('video')].every((v) => v.currentTime > 0.2), null, { timeout: 15000 });
+    [...document.querySelectorAll('video')].every((v) => v.currentTime > 0.2));
   assert.ok(requested.some((u) => /\/assets\/hls-/.test(u)), 'the HLS player was loaded on demand');
   await screenshot(page, 'previews-video');
   await page.close();
@@ -206,8 +212,7 @@ test('previews keep running while rectangles move and resize; an interval change
     videos: [video({ sourceUrl: fx('media/clip.mp4'), x: 700, y: 0, width: 500, height: 280 })],
   }), { check_frame_embeddable: { blocked: false, reason: '' }, preview_rss_feed: feed, load_max_video_player: 3 });
   await page.getByText('Item 1').waitFor();
-  await page.waitForFunction(() => document.querySelectorAll('iframe').length === 2 && document.querySelector('video').currentTime > 0.2,
-    null, { timeout: 15000 });
+  await page.waitForFunction(() => document.querySelectorAll('iframe').length === 2 && document.querySelector('video').currentTime > 0.2);
   await markPreviews(page);
   const framed = () => requested.filter((u) => u.includes('/fx/page.html')).length;
   const framedBefore = framed();
@@ -225,7 +230,7 @@ test('previews keep running while rectangles move and resize; an interval change
   await rect('rss1').click();
   const se = await rect('rss1').locator('[data-handle="se"]').boundingBox();
   await drag(page, page.locator('body'), 50, 30, { x: se.x + se.width / 2, y: se.y + se.height / 2 });
-  await page.waitForTimeout(300);
+  await frames(page);
   assert.deepEqual(await previewState(page), steady, 'the previews\' own rectangles moved and resized');
   assert.equal(framed(), framedBefore, 'no framed page loaded again');
 
@@ -233,7 +238,7 @@ test('previews keep running while rectangles move and resize; an interval change
   const interval = page.getByLabel('Interval (seconds)');
   await interval.fill('3');
   await interval.press('Enter');
-  await page.getByText('Item 2').waitFor({ timeout: 6000 });
+  await page.getByText('Item 2').waitFor();
   assert.deepEqual(await previewState(page), steady, 'an interval change only restarts the timer');
 
   const feedUrl = page.getByLabel('Feed URL');
@@ -284,10 +289,11 @@ test('a failing MPEG-TS source is retried every 2 s without writing to the conso
   const from = liveTries;
   await page.waitForFunction(() => document.querySelector('video'));
   const t0 = Date.now();
-  while (liveTries - from < 4) {
-    assert.ok(Date.now() - t0 < 30000, `only ${liveTries - from} tries in 30 s`);
-    await page.waitForTimeout(200);
-  }
+  await new Promise((resolve) => {
+    const check = () => (liveTries - from >= 4 ? resolve() : live.once('try', check));
+    check();
+  });
+  assert.ok(Date.now() - t0 < 30000, `only ${liveTries - from} tries in 30 s`);
   assert.ok(Date.now() - t0 > 4000, 'tries wait 2 s apart');
   assert.deepEqual(written, []);
   await page.close();

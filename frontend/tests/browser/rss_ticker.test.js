@@ -2,12 +2,20 @@
 // on 127.0.0.1, with the page's clock under the test's control.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { EventEmitter } from 'node:events';
 import { serve, launch, screenshot } from './support.js';
 import { compile, baseDesign } from '../brs/harness.js';
 
 let server, browser;
 let feeds = {};     // path -> { status, body } or a function giving one
 let fetches = {};   // path -> count
+const arrivals = new EventEmitter();  // 'fetch' with the path, as each request arrives
+
+// Resolves once the server has had n requests for path.
+const fetched = (path, n) => new Promise((resolve) => {
+  const check = () => ((fetches[path] ?? 0) >= n ? resolve() : arrivals.once('fetch', check));
+  check();
+});
 
 // Later fetches answer slowly, so the last item of a lap stays up long enough to be seen.
 const slowAfterFirst = (body) => (n) => ({ status: 200, body, delayMs: n > 1 ? 400 : 0 });
@@ -21,6 +29,7 @@ before(async () => {
     }
     if (url.pathname.startsWith('/feeds/')) {
       fetches[url.pathname] = (fetches[url.pathname] ?? 0) + 1;
+      arrivals.emit('fetch', url.pathname);
       let f = feeds[url.pathname] ?? { status: 404, body: '' };
       if (typeof f === 'function') f = f(fetches[url.pathname]);
       const answer = () => res.writeHead(f.status, { 'content-type': 'application/xml' }).end(f.body);
@@ -73,18 +82,30 @@ async function open(widget, { clock = true } = {}) {
     await page.clock.install({ time: 0 });
     await page.clock.pauseAt(1000);
   }
+  // The feed addresses the page has asked for, at the moment it asks.
+  await page.addInitScript(() => {
+    window.__fetched = [];
+    const fetch = window.fetch;
+    window.fetch = (input, ...rest) => {
+      window.__fetched.push(String(input?.url ?? input));
+      return fetch(input, ...rest);
+    };
+  });
   await page.addInitScript(tickerScript(widget));
   await page.goto(`${server.url}/blank`);
   return page;
 }
 
+const askedFor = (page, name) => page.evaluate((n) => window.__fetched.filter((u) => u.endsWith(`/feeds/${n}`)).length, name);
+
+// Asks the page again and again: waitForFunction polls by the page's timers, which stand still
+// under the test's clock. Each round trip paces the next; the bound only ends a hang.
 async function until(page, fn, arg) {
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + 30000;
   for (;;) {
     const v = await page.evaluate(fn, arg);
     if (v) return v;
     if (Date.now() > deadline) assert.fail(`timed out waiting for ${fn}`);
-    await new Promise((r) => setTimeout(r, 20));
   }
 }
 
@@ -153,11 +174,11 @@ test('the feed is fetched again every ten minutes', async () => {
   const page = await open({ url: feedUrl('hourly.xml'), intervalSeconds: 3600 });
   await titleIs(page, 'Item 1');
   await page.clock.runFor(599999);
-  await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await askedFor(page, 'hourly.xml'), 1);
   assert.equal(fetches['/feeds/hourly.xml'], 1);
   await page.clock.runFor(1);
-  await until(page, () => true);
-  await new Promise((r) => setTimeout(r, 100));
+  await until(page, () => window.__fetched.filter((u) => u.endsWith('/feeds/hourly.xml')).length === 2);
+  await fetched('/feeds/hourly.xml', 2);
   assert.equal(fetches['/feeds/hourly.xml'], 2);
   await page.close();
 });
@@ -205,7 +226,9 @@ test('feed text is inserted as text, never as markup', async () => {
   }]) };
   const page = await open({ url: feedUrl('evil.xml') }, { clock: false });
   await until(page, () => document.getElementById('rss-lead')?.textContent === 'Calm text');
-  await new Promise((r) => setTimeout(r, 300));
+  // the picture's request has failed, so handlers on markup of the same addresses had their turn
+  await until(page, () => document.getElementById('rss-img').complete);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const s = await state(page);
   assert.equal(s.title, '<img src=x onerror="window.__ran=1">Headline');
   assert.equal(s.image, '/nope');
@@ -264,7 +287,17 @@ test('feed URL messages: empty hides, another URL loads that feed, others are ig
     { source: 'vizevodede-vodez', type: 'variables', data: { feedUrl: 5 } },
     'vizevodede-vodez',
   ]) await post(ignored);
-  await new Promise((r) => setTimeout(r, 200));
+  // messages arrive in order: once a last one is in, the page has handled those before it
+  await page.evaluate(() => new Promise((resolve) => {
+    const last = (e) => {
+      if (e.data !== 'test-last') return;
+      window.removeEventListener('message', last);
+      resolve();
+    };
+    window.addEventListener('message', last);
+    window.postMessage('test-last', '*');
+  }));
+  assert.equal(await askedFor(page, 'two.xml'), 0);
   assert.equal(fetches['/feeds/two.xml'] ?? 0, 0);
   await post({ source: 'vizevodede-vodez', type: 'variables', data: { feedUrl: feedUrl('two.xml'), extra: 1 } });
   await titleIs(page, 'Two');

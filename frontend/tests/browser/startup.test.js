@@ -1,6 +1,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, installFakeBackend, screenshot, calls, harness } from './support.js';
+import { serve, launch, installFakeBackend, screenshot, calls, harness, heldAt, release } from './support.js';
 
 let server, harnessServer, browser;
 before(async () => {
@@ -38,15 +38,17 @@ async function watchSplash(page) {
 
 test('start-up: the window first, then the settings; the splash fills, lingers and fades', async () => {
   const page = await browser.newPage();
-  await installFakeBackend(page, { load_settings: { delayMs: 300, ok: {} } });
+  await installFakeBackend(page, { load_settings: { gate: 'settings', ok: {} } });
   await watchSplash(page);
   await page.goto(server.url + '/index.html');
+  await heldAt(page, 'settings');
   await page.waitForFunction(() => window.__calls.length > 0);
   await page.waitForSelector('.splash .track');
   const [logoW, trackW] = await page.evaluate(() => ['.splash .logo', '.splash .track'].map((s) => document.querySelector(s).offsetWidth));
   assert.ok(logoW > 100 && trackW === logoW, `track ${trackW} px under a logo of ${logoW} px`);
   await screenshot(page, 'startup-splash');
-  await page.waitForFunction(() => window.__splash.goneAt !== null, null, { timeout: 5000 });
+  await release(page, 'settings');
+  await page.waitForFunction(() => window.__splash.goneAt !== null);
 
   const made = await calls(page);
   assert.deepEqual(made.slice(0, 2).map((c) => c.cmd), ['show_main_window', 'load_settings']);
@@ -70,14 +72,19 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
 test('the splash shows each step\'s progress while the next step works', async () => {
   const page = await browser.newPage();
   await page.addInitScript(() => {
-    window.__holdSteps = { design: 250, config: 250, players: 250, update: 250 };
+    window.__holdSteps = { design: 'design', config: 'config', players: 'players', update: 'update' };
   });
   await installFakeBackend(page, { load_settings: {} });
   await watchSplash(page);
   await page.goto(harnessServer.url + '/index.html');
-  await page.waitForFunction(() => window.__splash.widths.includes('55%'));
-  await screenshot(page, 'startup-progress-55');
-  await page.waitForFunction(() => window.__splash.goneAt !== null, null, { timeout: 5000 });
+  // each step is held until the splash has shown the progress of the one before
+  for (const [step, width] of [['design', '35%'], ['config', '55%'], ['players', '70%'], ['update', '85%']]) {
+    await heldAt(page, step);
+    await page.waitForFunction((w) => window.__splash.widths.at(-1) === w, width);
+    if (width === '55%') await screenshot(page, 'startup-progress-55');
+    await release(page, step);
+  }
+  await page.waitForFunction(() => window.__splash.goneAt !== null);
   const widths = await page.evaluate(() => window.__splash.widths);
   assert.deepEqual(widths.filter((w) => w !== '0%'), ['35%', '55%', '70%', '85%', '100%']);
   await page.close();
@@ -87,14 +94,15 @@ test('a layout script that comes late keeps the splash up; the layout appears be
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  // the layout's script arrives only once the splash has stood at 100 % for 700 ms
   await page.route('**/assets/layout-*.js', async (route) => {
-    await new Promise((resolve) => setTimeout(resolve, 1200));
+    await page.waitForFunction(() => window.__splash.hundredAt !== null && performance.now() - window.__splash.hundredAt >= 700);
     await route.continue();
   });
   await installFakeBackend(page, { load_settings: {} });
   await watchSplash(page);
   await page.goto(server.url + '/index.html');
-  await page.waitForFunction(() => window.__splash.goneAt !== null, null, { timeout: 8000 });
+  await page.waitForFunction(() => window.__splash.goneAt !== null);
   const s = await page.evaluate(() => window.__splash);
   assert.ok(s.shellAt - s.hundredAt >= 700, `the splash waited ${s.shellAt - s.hundredAt} ms at 100 % for the layout`);
   assert.ok(s.goneAt - s.shellAt >= 300, `the layout came ${s.goneAt - s.shellAt} ms before the splash had faded`);
@@ -106,7 +114,7 @@ test('a layout script that comes late keeps the splash up; the layout appears be
 test('without a command bridge the splash still completes and the defaults hold', async () => {
   const page = await browser.newPage();
   await page.goto(server.url + '/index.html');
-  await page.waitForSelector('.shell', { timeout: 5000 });
+  await page.waitForSelector('.shell');
   await page.waitForFunction(() => !document.querySelector('.splash'));
   const root = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dataset.theme,
     document.documentElement.dataset.mode]);
@@ -135,9 +143,11 @@ test('the host page applies stored values before the first paint; the shell then
           obs.disconnect();
         }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-theme', 'data-mode', 'lang'] });
       }, c.stored);
-      await installFakeBackend(page, { load_settings: { delayMs: 200, ok: {} } });
+      await installFakeBackend(page, { load_settings: { gate: 'settings', ok: {} } });
       await page.goto(server.url + '/index.html');
-      await page.waitForSelector('.shell', { timeout: 5000 });
+      await heldAt(page, 'settings');
+      await release(page, 'settings');
+      await page.waitForSelector('.shell');
       const first = await page.evaluate(() => window.__first);
       const mounted = await page.evaluate(() => {
         const r = document.documentElement;

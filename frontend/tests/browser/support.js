@@ -48,31 +48,72 @@ export async function launch() {
 
 // Installs a fake back end in the page before any script runs. `answers` maps a command
 // name to a value, or to { err: 'message' }, or to { delayMs, ok|err }, or to
+// { gate: 'NAME', ok|err }, held until the test calls release(page, 'NAME'), or to
 // { byArg: KEY, values: { ARGVALUE: answer }, otherwise: answer } to answer by an argument.
-// Every call is recorded in window.__calls as { cmd, args, t }.
+// Every call is recorded in window.__calls as { cmd, args, t }; window.__held lists the
+// gates a call waits at.
 export async function installFakeBackend(page, answers = {}) {
   await page.addInitScript((answers) => {
     window.__calls = [];
     window.__answers = answers;
+    // A gate opened before its call arrives lets that call through at once.
+    const gates = {};
+    const gate = (name) => (gates[name] ??= (() => {
+      let open;
+      const opened = new Promise((r) => (open = r));
+      return { opened, open };
+    })());
+    // Timers the page has set and that have neither fired nor been cleared, by delay: a test
+    // waits for a debounce to have run instead of sleeping past it.
+    const pending = new Map();
+    const setTimer = window.setTimeout.bind(window);
+    const clearTimer = window.clearTimeout.bind(window);
+    window.setTimeout = (fn, delay, ...rest) => {
+      const id = setTimer((...a) => {
+        pending.delete(id);
+        if (typeof fn === 'function') fn(...a);
+      }, delay, ...rest);
+      pending.set(id, Number(delay) || 0);
+      return id;
+    };
+    window.clearTimeout = (id) => {
+      pending.delete(id);
+      clearTimer(id);
+    };
+    window.__pendingTimers = (delay) => [...pending.values()].filter((d) => d === delay).length;
+    window.__held = [];
+    window.__release = (name) => gate(name).open();
+    window.__gate = async (name) => {
+      window.__held.push(name);
+      await gate(name).opened;
+      window.__held.splice(window.__held.indexOf(name), 1);
+    };
     window.webkit = {
       messageHandlers: {
         zirerir: {
           postMessage: async (text) => {
             const { cmd, args } = JSON.parse(text);
-            window.__calls.push({ cmd, args, t: performance.now() });
-            let a = Object.prototype.hasOwnProperty.call(window.__answers, cmd) ? window.__answers[cmd] : null;
-            if (a && typeof a === 'object' && 'byArg' in a) {
-              const key = args?.[a.byArg];
-              a = Object.prototype.hasOwnProperty.call(a.values, key) ? a.values[key] : a.otherwise ?? null;
-            }
-            if (a && typeof a === 'object' && 'delayMs' in a) await new Promise((r) => setTimeout(r, a.delayMs));
-            if (a && typeof a === 'object' && 'err' in a) return JSON.stringify({ err: a.err });
-            if (a && typeof a === 'object' && 'ok' in a) return JSON.stringify({ ok: a.ok });
-            return JSON.stringify({ ok: a });
+            const call = { cmd, args, t: performance.now() };
+            window.__calls.push(call);
+            const reply = await answer(cmd, args);
+            call.answered = true;
+            return reply;
           },
         },
       },
     };
+    async function answer(cmd, args) {
+      let a = Object.prototype.hasOwnProperty.call(window.__answers, cmd) ? window.__answers[cmd] : null;
+      if (a && typeof a === 'object' && 'byArg' in a) {
+        const key = args?.[a.byArg];
+        a = Object.prototype.hasOwnProperty.call(a.values, key) ? a.values[key] : a.otherwise ?? null;
+      }
+      if (a && typeof a === 'object' && 'delayMs' in a) await new Promise((r) => setTimeout(r, a.delayMs));
+      if (a && typeof a === 'object' && 'gate' in a) await window.__gate(a.gate);
+      if (a && typeof a === 'object' && 'err' in a) return JSON.stringify({ err: a.err });
+      if (a && typeof a === 'object' && 'ok' in a) return JSON.stringify({ ok: a.ok });
+      return JSON.stringify({ ok: a });
+    }
   }, answers);
 }
 
@@ -81,6 +122,52 @@ export async function screenshot(page, name) {
   const file = path.join(shotsDir, `${name}.png`);
   await page.screenshot({ path: file });
   return file;
+}
+
+// Waits until a call is held at the gate, so the test sees the page in that state for sure.
+export function heldAt(page, name) {
+  return page.waitForFunction((name) => window.__held?.includes(name), name);
+}
+
+// Lets the calls held at the gate (and any that come later) through.
+export function release(page, name) {
+  return page.evaluate((name) => window.__release(name), name);
+}
+
+// Resolves after the page has rendered the next frame twice: whatever its last change set
+// off (a resize observer, a transition start) has been laid out and painted.
+export function frames(page, n = 2) {
+  return page.evaluate((n) => new Promise((resolve) => {
+    const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(n);
+  }), n);
+}
+
+// The page writes the preferences this long after their last change.
+export const PREFERENCES_DELAY_MS = 400;
+
+// Resolves once the page has had every call of cmd answered (at least `count` of them) and
+// has drawn the outcome.
+export async function answered(page, cmd, count = 1) {
+  await page.waitForFunction(([cmd, count]) => {
+    const made = window.__calls.filter((c) => c.cmd === cmd);
+    return made.length >= count && made.every((c) => c.answered);
+  }, [cmd, count]);
+  await frames(page);
+}
+
+// Resolves once no timer of delayMs that the page set is still to fire (see installFakeBackend):
+// a debounce of that length has run, and so has whatever it saves.
+export function timersDone(page, delayMs) {
+  return page.waitForFunction((d) => window.__pendingTimers(d) === 0, delayMs);
+}
+
+// Resolves once no finite animation or transition runs in the page: entrances and fades are
+// over, so boxes and screenshots show where things come to rest.
+export async function animationsDone(page) {
+  await page.waitForFunction(() => document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity));
+  await frames(page);
 }
 
 // The recorded calls of the fake back end.

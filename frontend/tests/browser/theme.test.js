@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { installFakeBackend, screenshot, calls, harness, useBrowser } from './support.js';
+import { installFakeBackend, screenshot, calls, harness, useBrowser, timersDone, PREFERENCES_DELAY_MS } from './support.js';
 import { ThemeIds, ThemeAccents, SurfaceRamps, parseOklch } from '../../src/lib/theme/themes.js';
 
 const env = useBrowser(harness);
@@ -51,7 +51,7 @@ test('a theme switch recomputes accent and background at once, saves once 400 ms
   await screenshot(page, 'theme-formentor-light');
 
   await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'save_settings'));
-  await page.waitForTimeout(500); // room for a second write that must not come
+  await timersDone(page, PREFERENCES_DELAY_MS); // a second write that must not come would be on its way
   const saves = (await calls(page)).filter((c) => c.cmd === 'save_settings');
   assert.equal(saves.length, 1, 'one write for the burst');
   assert.ok(saves[0].t - t0 >= 395 && saves[0].t - t0 < 1000, `written ${saves[0].t - t0} ms later`);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { installFakeBackend, screenshot, harness, useBrowser } from './support.js';
+import { installFakeBackend, screenshot, harness, useBrowser, animationsDone } from './support.js';
 
 const env = useBrowser(harness);
 
@@ -33,15 +33,17 @@ test('twelve toasts in one second all show, stacked oldest first, and each leave
   const page = await open();
   const kinds = ['info', 'success', 'error'];
   const durations = Array.from({ length: 12 }, (_, i) => 1400 + 100 * (i % 4));
-  const t0 = await page.evaluate(async ({ durations, kinds }) => {
-    const start = performance.now();
+  // when each was raised: a loaded machine spaces them further than the 70 ms asked for
+  const raisedAt = await page.evaluate(async ({ durations, kinds }) => {
+    const at = [];
     for (let i = 0; i < durations.length; i++) {
+      at.push(performance.now());
       window.__page.showToast(`Notice ${i + 1}`, kinds[i % 3], durations[i]);
       await new Promise((r) => setTimeout(r, 70));
     }
-    return start;
+    return at;
   }, { durations, kinds });
-  await page.waitForTimeout(250);
+  await animationsDone(page);
   const stack = await boxes(page);
   assert.deepEqual(stack.map((b) => b.text), durations.map((_, i) => `Notice ${i + 1}`));
   for (let i = 1; i < stack.length; i++) {
@@ -53,14 +55,13 @@ test('twelve toasts in one second all show, stacked oldest first, and each leave
   assert.ok(stack.every((b) => Math.abs(b.right - (viewport.width - 16)) < 1.5), '1rem from the right');
   await screenshot(page, 'toasts-stacked');
 
-  await page.waitForFunction(() => !document.querySelector('.toast'), null, { timeout: 5000 });
+  await page.waitForFunction(() => !document.querySelector('.toast'));
   const seen = await page.evaluate(() => window.__seen);
   durations.forEach((d, i) => {
     const s = seen[`Notice ${i + 1}`];
-    const raised = t0 + 70 * i;
-    const life = s.out - raised;
-    // removed after its timer and the 160 ms fade
-    assert.ok(life >= d + 140 && life < d + 1000, `Notice ${i + 1} lived ${life} ms for ${d}`);
+    const life = s.out - raisedAt[i];
+    // removed after its timer and the 160 ms fade; the upper bound leaves room for a busy machine
+    assert.ok(life >= d + 140 && life < d + 2500, `Notice ${i + 1} lived ${life} ms for ${d}`);
   });
   await page.close();
 });
@@ -72,13 +73,13 @@ test('a long toast outlives a later short one without moving sideways or replayi
     window.__page.showToast('Saved', 'success', 900);
     window.__page.showToast('Saved', 'success', 1200);
   });
-  await page.waitForTimeout(400);
+  await animationsDone(page);
   const [long] = await boxes(page);
   await page.evaluate(() => {
     window.__longToast = document.querySelector('.toast');
     window.__longToast.getAnimations().forEach((a) => a.finish());
   });
-  await page.waitForTimeout(1200); // both short ones are gone
+  await page.waitForFunction(() => document.querySelectorAll('.toast').length === 1); // both short ones are gone
   const left = await boxes(page);
   assert.deepEqual(left.map((b) => b.text), ['Downloading update …']);
   assert.equal(left[0].right, long.right, 'no sideways move');
@@ -88,7 +89,7 @@ test('a long toast outlives a later short one without moving sideways or replayi
     opacity: getComputedStyle(window.__longToast).opacity,
   }));
   assert.deepEqual(same, { same: true, running: 0, opacity: '1' });
-  await page.waitForFunction(() => !document.querySelector('.toast'), null, { timeout: 3000 });
+  await page.waitForFunction(() => !document.querySelector('.toast'));
   await page.close();
 });
 
@@ -137,7 +138,7 @@ test('with the players drawer open, a toast sits clear of it and "+ Add Player" 
   await page.getByRole('button', { name: 'Players' }).click();
   await page.getByRole('button', { name: 'Save' }).click();
   await page.locator('.toast', { hasText: 'Saved Lobby' }).waitFor();
-  await page.waitForTimeout(300); // the entrance is over
+  await animationsDone(page); // the entrance is over
   const geometry = await page.evaluate(() => {
     const box = (sel) => document.querySelector(sel).getBoundingClientRect().toJSON();
     return { toast: box('.toast'), drawer: box('.drawer'), add: box('.add-btn') };
@@ -148,14 +149,14 @@ test('with the players drawer open, a toast sits clear of it and "+ Add Player" 
   const before = await page.locator('.player-row').count();
   await page.mouse.click(geometry.add.right - 40, geometry.add.top + geometry.add.height / 2);
   assert.equal(await page.locator('.toast', { hasText: 'Saved Lobby' }).count(), 1, 'clicked while the toast showed');
-  await page.waitForFunction((n) => document.querySelectorAll('.player-row').length === n + 1, before, { timeout: 3000 });
+  await page.waitForFunction((n) => document.querySelectorAll('.player-row').length === n + 1, before);
   await screenshot(page, 'toasts-beside-drawer');
 
   // Closed, the drawer leaves the corner to the toasts again.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => !document.querySelector('.drawer'));
   await page.evaluate(() => window.__page.showToast('After', 'info', 2000));
-  await page.waitForTimeout(300);
+  await animationsDone(page);
   const after = await page.locator('.toast', { hasText: 'After' }).boundingBox();
   assert.ok(Math.abs(after.x + after.width - (1280 - 16)) < 1.5);
   await page.close();

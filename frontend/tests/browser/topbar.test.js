@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, installFakeBackend, screenshot, calls, useBrowser } from './support.js';
+import { harness, installFakeBackend, screenshot, calls, useBrowser, answered, timersDone, PREFERENCES_DELAY_MS, heldAt, release } from './support.js';
 
 const env = useBrowser(harness);
 
@@ -43,9 +43,11 @@ test('silent check at start, then an interactive check that finds nothing new', 
   const year = new Date().getFullYear();
   assert.match(await page.textContent('.bottombar .right'), new RegExp(`Lumatrope Zirerir\\s*© Tessellink 2024–${year}`));
 
-  await setAnswer(page, 'check_update', { ...upToDate, delayMs: 300, ok: upToDate });
+  await setAnswer(page, 'check_update', { gate: 'check', ok: upToDate });
   await page.getByRole('button', { name: 'Check for Update' }).click();
+  await heldAt(page, 'check');
   assert.equal(await notice(page), 'Checking …');
+  await release(page, 'check');
   await page.waitForSelector('.toast.success');
   assert.deepEqual(await toastTexts(page), ['You are up to date']);
   assert.equal(await notice(page), 'Check for Update');
@@ -56,7 +58,7 @@ test('silent check at start, then an interactive check that finds nothing new', 
 
 test('an update offered at start is installed from the notice; a failed download says why and offers it again', async () => {
   const saved = 'the update setup-35.1001.exe cannot be installed on this system; it was saved to /home/u/.cache/com.tessellink.zirerir/updates';
-  const { page, warnings } = await open({ check_update: offered, run_update: { delayMs: 400, err: saved } });
+  const { page, warnings } = await open({ check_update: offered, run_update: { gate: 'download', err: saved } });
   assert.ok(!(await commandsOf(page)).includes('run_update'));
   const button = page.getByRole('button', { name: 'Update available' });
   assert.equal(await button.getAttribute('title'), '35.0907 → 35.1001');
@@ -64,8 +66,10 @@ test('an update offered at start is installed from the notice; a failed download
   await screenshot(page, 'bottombar-update-available');
 
   await button.click();
+  await heldAt(page, 'download');
   assert.equal(await notice(page), 'Downloading …');
   assert.deepEqual(await toastTexts(page), ['Downloading update …']);
+  await release(page, 'download');
   await page.waitForSelector('.toast.error');
   assert.deepEqual(await toastTexts(page), ['Downloading update …', saved]);
   await screenshot(page, 'bottombar-update-not-installable');
@@ -77,7 +81,7 @@ test('an update offered at start is installed from the notice; a failed download
 });
 
 test('an interactive check that finds an update goes straight on to the download', async () => {
-  const { page } = await open({ check_update: upToDate, run_update: { delayMs: 60000, ok: null } });
+  const { page } = await open({ check_update: upToDate, run_update: { gate: 'download', ok: null } });
   await setAnswer(page, 'check_update', offered);
   await page.getByRole('button', { name: 'Check for Update' }).click();
   await page.waitForSelector('.toast.info');
@@ -95,7 +99,7 @@ test('a failed check offers the check again without a toast', async () => {
   assert.equal(await notice(page), 'Check for Update');
   assert.equal(await page.textContent('.bottombar .version'), 'v35.0907');
   await page.getByRole('button', { name: 'Check for Update' }).click();
-  await page.waitForTimeout(200);
+  await answered(page, 'check_update', 2);
   assert.deepEqual(await toastTexts(page), []);
   assert.equal(warnings.filter((w) => w.startsWith('update check failed')).length, 2);
   await page.close();
@@ -152,7 +156,7 @@ test('top bar: theme, mode and language menus, the main menu opens its drawers, 
   assert.match(await language.textContent(), /Deutsch/);
   assert.equal(await language.getAttribute('aria-label'), 'Sprache');
   assert.equal(await page.textContent('.bottombar .left'), 'Nach Updates suchen');
-  await page.waitForTimeout(600);
+  await timersDone(page, PREFERENCES_DELAY_MS);
   // Changes less than 400 ms apart share one save; on a slow machine the clicks above can be
   // further apart than that, so only the last save is sure to hold all three.
   const saves = (await calls(page)).filter((c) => c.cmd === 'save_settings');

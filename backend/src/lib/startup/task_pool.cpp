@@ -39,6 +39,11 @@ std::size_t TaskPool::thread_count() const {
     return live_;
 }
 
+std::size_t TaskPool::idle_count() const {
+    std::lock_guard lock(mu_);
+    return idle_;
+}
+
 void TaskPool::worker(bool core) {
     std::unique_lock lock(mu_);
     while (true) {

@@ -26,6 +26,7 @@ public:
     // Throws what the thread starter throws; the task is then dropped and never runs.
     void spawn(std::function<void()> task);
     std::size_t thread_count() const;
+    std::size_t idle_count() const;  // workers waiting for a task
 
 private:
     void worker(bool core);
