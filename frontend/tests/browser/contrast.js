@@ -51,8 +51,8 @@ export function measureText() {
   };
   const out = [];
   const seen = new Set();
-  const consider = (el, text) => {
-    if (seen.has(el)) return;
+  const consider = (el, text, pseudo = null) => {
+    if (seen.has(el) && !pseudo) return;
     seen.add(el);
     if (!/[\p{L}\p{N}]/u.test(text)) return; // glyphs and icons are not text
     if (el.closest(':disabled, .disabled')) return; // inactive controls need no contrast
@@ -60,7 +60,7 @@ export function measureText() {
     const box = el.getBoundingClientRect();
     if (box.width < 1 || box.height < 1 || box.bottom < 0 || box.right < 0
       || box.top > innerHeight || box.left > innerWidth) return;
-    const s = getComputedStyle(el);
+    const s = getComputedStyle(el, pseudo);
     let opacity = 1;
     for (let e = el; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
     const scale = el.offsetWidth ? box.width / el.offsetWidth : 1;
@@ -91,6 +91,7 @@ export function measureText() {
   for (const el of document.querySelectorAll('input:not([type=checkbox]):not([type=color]):not([type=range]), select, textarea')) {
     const text = el.tagName === 'SELECT' ? el.selectedOptions[0]?.textContent ?? '' : el.value;
     if (text.trim()) consider(el, text);
+    else if (el.placeholder?.trim()) consider(el, el.placeholder, '::placeholder');
   }
   // The selected segment option against the others of its group.
   const groups = [...document.querySelectorAll('.seg-group')].map((g) => {

@@ -180,6 +180,14 @@ test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode
     }
     await page.close();
   }
+  // the splash, held up by a start-up step that does not end
+  const held = await context.newPage();
+  await installFakeBackend(held, { check_update: update });
+  await held.addInitScript(() => { window.__holdSteps = { update: 3600000 }; });
+  await held.goto(env.server.url + '/index.html');
+  await held.waitForSelector('.splash .track');
+  await check(held, 'splash');
+  await held.close();
   await context.close();
   console.log([...worst].sort((a, b) => a[1].ratio - b[1].ratio).map(([w, r]) => `${r.ratio.toFixed(2)} ${r.at} ${w}`).join('\n'));
   assert.deepEqual([...failures.values()], [], 'texts below their ratio');

@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { harness, installFakeBackend, screenshot, calls, useBrowser, answered, timersDone, PREFERENCES_DELAY_MS, heldAt, release } from './support.js';
+import { textTokens } from '../../src/lib/theme/palettes.js';
+import { parseOklch } from '../../src/lib/theme/themes.js';
 
 const env = useBrowser(harness);
 
@@ -62,7 +64,10 @@ test('an update offered at start is installed from the notice; a failed download
   assert.ok(!(await commandsOf(page)).includes('run_update'));
   const button = page.getByRole('button', { name: 'Update available' });
   assert.equal(await button.getAttribute('title'), '35.0907 → 35.1001');
-  assert.equal(await button.evaluate((el) => getComputedStyle(el).color), 'rgb(220, 38, 38)');
+  // the red of the notice, lightened as far as the dark bar needs to carry it at 4.5:1
+  const alert = textTokens('illetes', 'dark').find(([name]) => name === '--alert-text')[1];
+  assert.deepEqual(parseOklch(await button.evaluate((el) => getComputedStyle(el).color)), parseOklch(alert));
+  assert.notEqual(alert, '#dc2626');
   await screenshot(page, 'bottombar-update-available');
 
   await button.click();

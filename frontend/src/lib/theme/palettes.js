@@ -195,7 +195,12 @@ export function textTokens(id, mode) {
     props.push(['--accent-fg', 'var(--color-primary-contrast-dark)']);
   }
 
-  const shade = (hex, backgrounds) => oklchText(readableShade(rgbToOklch(hexToRgb(hex)), backgrounds, TEXT_RATIO, darker));
+  // a colour that reads as it is stays as the rule gives it
+  const shade = (hex, backgrounds) => {
+    const lch = rgbToOklch(hexToRgb(hex));
+    const found = readableShade(lch, backgrounds, TEXT_RATIO, darker);
+    return found === lch ? hex : oklchText(found);
+  };
   // status texts on their own faint tint (10 to 22 %) of the menu or card background
   const tints = (hex) => [0.1, 0.12, 0.22].flatMap((a) => [over(hexToRgb(hex), a, at.menu), over(hexToRgb(hex), a, at.card)]);
   props.push(['--danger-text', shade(DANGER, [at.card, ...tints(DANGER)])]);
