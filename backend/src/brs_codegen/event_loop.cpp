@@ -47,6 +47,19 @@ void widget_url_body(std::string& out, const Element& e) {
     line(out, 20, "apiApplied.Push(\"", n, "\")");
 }
 
+// Opens the stream at url into the variable stream and, when it opened, plays it in the video
+// window n and shows the window; the caller closes the If.
+Status play_new_stream(std::string& out, int indent, const std::string& n, const std::string& stream,
+                       const std::string& url, const std::optional<PortraitRotation>& rotation) {
+    line(out, indent, stream, " = CreateObject(\"roRtspStream\", ", url, ")");
+    line(out, indent, "If Type(", stream, ") <> \"Invalid\" then");
+    auto rot = rotation_literal(rotation);
+    if (!rot) return std::move(rot).take_error();
+    brs::play_once(out, indent + 4, n, stream, *rot);
+    line(out, indent + 4, n, ".Show()");
+    return {};
+}
+
 Status video_url_body(std::string& out, const Element& e, const std::optional<PortraitRotation>& rotation) {
     const std::string& n = e.name;
     line(out, 20, n, ".Stop()");
@@ -54,12 +67,7 @@ Status video_url_body(std::string& out, const Element& e, const std::optional<Po
     line(out, 24, n, ".Hide()");
     line(out, 24, "apiApplied.Push(\"", n, "\")");
     line(out, 20, "Else");
-    line(out, 24, n, "NewStream = CreateObject(\"roRtspStream\", apiParams[\"", n, "\"])");
-    line(out, 24, "If Type(", n, "NewStream) <> \"Invalid\" then");
-    auto rot = rotation_literal(rotation);
-    if (!rot) return std::move(rot).take_error();
-    brs::play_once(out, 28, n, n + "NewStream", *rot);
-    line(out, 28, n, ".Show()");
+    ZR_TRY(play_new_stream(out, 24, n, n + "NewStream", "apiParams[\"" + n + "\"]", rotation));
     line(out, 28, n, "CurrentUrl = apiParams[\"", n, "\"]");
     line(out, 28, "apiApplied.Push(\"", n, "\")");
     line(out, 24, "Else");
@@ -275,12 +283,7 @@ Status video_ended_branch(std::string& out, const std::optional<PortraitRotation
         line(out, 16, "If Type(", n, ") <> \"Invalid\" then");
         line(out, 20, "If videoEndedSourceId = ", n, ".GetIdentity() then");
         line(out, 24, n, ".Stop()");
-        line(out, 24, n, "RestartStream = CreateObject(\"roRtspStream\", ", n, "CurrentUrl)");
-        line(out, 24, "If Type(", n, "RestartStream) <> \"Invalid\" then");
-        auto rot = rotation_literal(rotation);
-        if (!rot) return std::move(rot).take_error();
-        brs::play_once(out, 28, n, n + "RestartStream", *rot);
-        line(out, 28, n, ".Show()");
+        ZR_TRY(play_new_stream(out, 24, n, n + "RestartStream", n + "CurrentUrl", rotation));
         line(out, 24, "End If");
         line(out, 20, "End If");
         line(out, 16, "End If");
