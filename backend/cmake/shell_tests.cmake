@@ -62,6 +62,7 @@ function(zirerir_window_e2e_test name file)
 endfunction()
 zirerir_window_e2e_test(page_in_window page_window_test.py "ZIRERIR_X_CLOSE=$<TARGET_FILE:x_close_window>")
 zirerir_window_e2e_test(designer_round_trip designer_window_test.py)
+zirerir_window_e2e_test(canvas_focus_ring focus_window_test.py)
 # Three windows in turn, one of them filled with a hundred elements through the Add menu.
 set_tests_properties(shell.gui.designer_round_trip PROPERTIES TIMEOUT 300)
 zirerir_window_e2e_test(previews_in_window previews_window_test.py)

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { harness, installFakeBackend, screenshot, useBrowser } from './support.js';
+import { harness, installFakeBackend, pngPixels, screenshot, useBrowser } from './support.js';
+import { contrast } from '../../src/lib/theme/contrast.js';
 
 // Keyboard focus with the real keys: every drawer and dialog takes the focus when it opens,
 // keeps Tab and Shift+Tab inside while it is on top, and gives the focus back when it closes.
@@ -175,5 +176,87 @@ test('News offline: its one control keeps the focus', async () => {
   assertCycle(await walk(page, news, 'Tab', 3), 1);
   await page.keyboard.press('Escape');
   await page.locator(news).waitFor({ state: 'detached' });
+  await page.close();
+});
+
+// Per side of `box` (page pixels): the longest run of pixels, across the middle of that
+// side from 3 outside to 6 inside, that differ by 3:1 or more between two screenshots.
+function ringRuns(before, after, box) {
+  const ratio = (a, b) => contrast(a.map((v) => v / 255), b.map((v) => v / 255));
+  const cx = Math.round(box.x + box.width / 2);
+  const cy = Math.round(box.y + box.height / 2);
+  const l = Math.round(box.x);
+  const t = Math.round(box.y);
+  const r = Math.round(box.x + box.width) - 1;
+  const b = Math.round(box.y + box.height) - 1;
+  const span = [...Array(10).keys()].map((i) => i - 3);
+  const lines = {
+    left: span.map((d) => [l + d, cy]), right: span.map((d) => [r - d, cy]),
+    top: span.map((d) => [cx, t + d]), bottom: span.map((d) => [cx, b - d]),
+  };
+  return Object.fromEntries(Object.entries(lines).map(([side, points]) => {
+    let best = 0;
+    let run = 0;
+    for (const [x, y] of points) {
+      run = ratio(before.at(x, y), after.at(x, y)) >= 3 ? run + 1 : 0;
+      best = Math.max(best, run);
+    }
+    return [side, best];
+  }));
+}
+
+test('Players: the focus rings of a card\'s title and Upload buttons show on all four sides', async () => {
+  const page = await open();
+  await page.locator('#designer-toolbar').getByRole('button', { name: 'Players' }).click();
+  const panel = 'aside.drawer';
+  await page.locator(panel).waitFor();
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+  const shot = async () => pngPixels(await page.screenshot());
+  const before = await shot();
+  for (const [name, selector] of [['title', '.player-row .toggle-btn'], ['Upload', '.player-row .upload-icon-btn']]) {
+    await page.keyboard.press('Tab');
+    const button = page.locator(selector);
+    assert.ok(await button.evaluate((el) => el === document.activeElement && el.matches(':focus-visible')), name);
+    const runs = ringRuns(before, await shot(), await button.boundingBox());
+    assert.ok(Object.values(runs).every((n) => n >= 2), `${name}: ${JSON.stringify(runs)}`);
+  }
+  await screenshot(page, 'focus-player-card');
+  await page.close();
+});
+
+test('File and Add chosen with the keys: the focus goes to what the entry made, else back to the menu\'s button', async () => {
+  const page = await open();
+  const file = page.getByRole('button', { name: 'File' });
+  const add = page.getByRole('button', { name: 'Add' });
+  const active = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el.getAttribute('aria-label') ?? el.textContent.trim();
+  });
+  // Tab into the open menu as far as `entry`, then Enter.
+  const choose = async (trigger, entry) => {
+    await trigger.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('menu').waitFor();
+    // no tooltip of the button over its own open menu
+    assert.equal(await trigger.getAttribute('title'), null);
+    while (await active() !== entry) await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
+  };
+
+  for (const [entry, made] of [['Add RSS', 'rss1'], ['Add HTML', 'html1'], ['Add Video', 'video1'], ['Overlay', 'Overlay']]) {
+    await choose(add, entry);
+    assert.equal(await active(), made, entry);
+    assert.ok(await page.evaluate(() => document.activeElement.matches('.stage .rect:focus-visible')), `${entry}: the ring shows`);
+  }
+  // the next Tab goes on from there, not from the top of the page
+  await page.keyboard.press('Tab');
+  assert.notEqual(await active(), 'Players');
+
+  await choose(add, 'Background'); // no rectangle: its section opens in the inspector
+  assert.ok(await add.evaluate((el) => el === document.activeElement), 'Background: back to Add');
+  await choose(file, 'New');
+  assert.ok(await file.evaluate((el) => el === document.activeElement), 'New: back to File');
+  assert.equal(await file.getAttribute('title'), 'File', 'the tooltip is back once the menu is closed');
   await page.close();
 });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBackend, screenshot, calls, harness, useBrowser } from './support.js';
-import { ThemeAccents, SurfaceRamps, parseOklch } from '../../src/lib/theme/themes.js';
+import { ThemeIds, ThemeAccents, SurfaceRamps, parseOklch } from '../../src/lib/theme/themes.js';
 
 const env = useBrowser(harness);
 
@@ -86,4 +86,102 @@ test('toggling the mode changes surfaces but never the accent', async () => {
   const onAccent = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent-fg'));
   near(parseOklch(onAccent), [0.1, 0.04, 225], 'dark text on the cabrera accent');
   await context.close();
+});
+
+// The page in the states that show its texts: each inspector section, the open menus, the
+// drawers and both update notices; every state in all seventeen themes and both modes.
+const STATES = [
+  ['project settings', async () => {}],
+  ['theme menu', async (page) => page.locator('.appbar').getByRole('button', { name: /Illetes/ }).click()],
+  ['file menu', async (page) => { await page.keyboard.press('Escape'); await page.mouse.click(5, 400); await page.getByRole('button', { name: 'File' }).click(); }],
+  ...[['RSS widget', 'Add RSS'], ['HTML widget', 'Add HTML'], ['background', 'Background'], ['overlay', 'Overlay']]
+    .map(([state, entry]) => [state, async (page) => {
+      await page.getByRole('button', { name: 'Add' }).click();
+      await page.getByRole('menuitem', { name: entry }).click();
+    }]),
+  ['players', async (page) => {
+    await page.getByRole('button', { name: 'Players' }).click();
+    await page.locator('aside.drawer').waitFor();
+  }],
+  ['uploads', async (page) => {
+    // the outcomes of the last uploads, as their cards show them
+    await page.evaluate(() => {
+      Object.assign(window.__page.trackerFor('player-2').state, { phase: 'success', stage: 'done', message: 'Upload complete' });
+      Object.assign(window.__page.trackerFor('player-3').state, { phase: 'error', error: 'Player refused the upload', message: '' });
+    });
+    await page.locator('.pill.err').waitFor();
+  }],
+  ['about', async (page) => {
+    await page.keyboard.press('Escape');
+    await page.locator('aside.drawer').waitFor({ state: 'detached' });
+    await page.evaluate(() => window.__page.DrawerFlags.about.show());
+    await page.locator('[role="dialog"][aria-label="About"]').waitFor();
+  }],
+  ['licences', async (page) => {
+    await page.getByRole('button', { name: 'Credits' }).click();
+    await page.locator('[role="dialog"][aria-label="Third-Party Licenses"]').waitFor();
+  }],
+  ['feedback and toasts', async (page) => {
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelectorAll('[role="dialog"]').length === 0);
+    await page.evaluate(() => {
+      window.__page.DrawerFlags.feedback.show();
+      for (const kind of ['info', 'success', 'error']) window.__page.showToast(`A ${kind} message`, kind, 600000);
+    });
+    const feedback = page.locator('[role="dialog"][aria-label="Feedback"]');
+    await feedback.getByRole('button', { name: 'Send' }).click(); // an empty form: its warning
+    await feedback.locator('.status').waitFor();
+  }],
+];
+
+// Once the transitions and animations that have begun by the next frame are over.
+function settled(page) {
+  return page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    await Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity)
+      .map((a) => a.finished.catch(() => {})));
+  });
+}
+
+test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode, the chosen option most of its group', async () => {
+  const { measureText } = await import('./contrast.js');
+  const context = await env.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const update = { available: true, current: '35.0907', latest: '36.0101', url: 'https://example.invalid/u.deb', sha256: '' };
+  const failures = new Map();
+  const worst = new Map();
+  const prominence = [];
+  const check = async (page, state) => {
+    for (const id of ThemeIds) {
+      for (const mode of ['light', 'dark']) {
+        await page.evaluate(([id, mode]) => { window.__page.setTheme(id); window.__page.setMode(mode); }, [id, mode]);
+        await settled(page); // colours of controls change in a short transition
+        const { texts, groups } = await page.evaluate(measureText);
+        for (const t of texts) {
+          const key = `${t.where} "${t.text}"`;
+          if (!worst.has(t.where) || worst.get(t.where).ratio > t.ratio) worst.set(t.where, { ratio: t.ratio, at: `${id}/${mode}` });
+          if (t.ratio < t.need && !failures.has(key)) failures.set(key, `${key}: ${t.ratio.toFixed(2)} (${t.colours}) in ${id}/${mode} (${state})`);
+        }
+        for (const g of groups) {
+          if (g.active.length && g.others.length && Math.min(...g.active) < Math.max(...g.others)) {
+            prominence.push(`${id}/${mode} ${state}: chosen ${Math.min(...g.active).toFixed(2)} < other ${Math.max(...g.others).toFixed(2)}`);
+          }
+        }
+      }
+    }
+  };
+  for (const [answer, states] of [[{ ...update, available: false }, STATES], [update, STATES.slice(0, 1)]]) {
+    const page = await open(context, { check_update: answer, app_version: '35.0907', machine_serial: 'SIGN0123',
+      load_settings: { players: [1, 2, 3].map((n) => ({ id: `player-${n}`, name: `Lobby ${n}`, ip: '', dwsUsername: 'admin' })) } });
+    for (const [state, reach] of states) {
+      await page.evaluate(() => { window.__page.setTheme('illetes'); window.__page.setMode('dark'); });
+      await reach(page);
+      await settled(page); // drawers and menus slide and fade in
+      await check(page, state);
+    }
+    await page.close();
+  }
+  await context.close();
+  console.log([...worst].sort((a, b) => a[1].ratio - b[1].ratio).map(([w, r]) => `${r.ratio.toFixed(2)} ${r.at} ${w}`).join('\n'));
+  assert.deepEqual([...failures.values()], [], 'texts below their ratio');
+  assert.deepEqual(prominence, [], 'the chosen option reads at least as well as the others of its group');
 });

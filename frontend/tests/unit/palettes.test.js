@@ -31,3 +31,28 @@ it('the splash table has both modes of every theme and names the default', () =>
     expect(modes).toEqual({ light: expect.stringMatching(/^#[0-9a-f]{6}$/), dark: expect.stringMatching(/^#[0-9a-f]{6}$/) });
   }
 });
+
+it('text shades keep the hue of the colour they come from and only move where they must', async () => {
+  const { textTokens } = await import('../../src/lib/theme/palettes.js');
+  const { ThemeIds, ThemeAccents, SurfaceRamps, parseOklch } = await import('../../src/lib/theme/themes.js');
+  const { hexToRgb, rgbToOklch } = await import('../../src/lib/theme/contrast.js');
+  const hue = (c) => c[2];
+  const from = { '--danger-text': '#ef4444', '--alert-text': '#dc2626', '--success-text': '#16a34a' };
+  for (const id of ThemeIds) {
+    for (const mode of ['light', 'dark']) {
+      const tokens = Object.fromEntries(textTokens(id, mode).map(([k, v]) => [k, parseOklch(v)]));
+      const accent = parseOklch(ThemeAccents[id]);
+      const surface = SurfaceRamps[id][mode === 'light' ? 5 : 4];
+      expect(hue(tokens['--accent-text']), `${id}/${mode}`).toBeCloseTo(hue(accent), 3);
+      expect(hue(tokens['--fg-muted'])).toBeCloseTo(hue(surface), 3);
+      for (const [name, hex] of Object.entries(from)) expect(hue(tokens[name]), name).toBeCloseTo(hue(rgbToOklch(hexToRgb(hex))), 3);
+      // darker text on the light surfaces, lighter on the dark ones
+      const sign = mode === 'light' ? -1 : 1;
+      expect(sign * (tokens['--accent-text'][0] - accent[0])).toBeGreaterThanOrEqual(0);
+      expect(sign * (tokens['--fg-muted'][0] - surface[0])).toBeGreaterThanOrEqual(0);
+    }
+  }
+  // a colour that already reads stays as it is: the red of "Update available" on a light card
+  const light = Object.fromEntries(textTokens('soller', 'light'));
+  expect(light['--alert-text']).toBe('oklch(57.71% 0.2152 27.325)');
+});

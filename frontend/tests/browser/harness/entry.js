@@ -8,8 +8,9 @@ import { savePreferences } from '../../../src/lib/shell/preferences.js';
 import { SettingsCache } from '../../../src/lib/shell/settings-cache.js';
 import { DrawerFlags, PanelPrefs } from '../../../src/lib/shell/stores.svelte.js';
 import { showToast } from '../../../src/lib/toast/toast.svelte.js';
+import { trackerFor } from '../../../src/lib/players/uploadTracker.svelte.js';
 
 window.__page = {
   setTheme, setMode, toggleMode, ThemeState, setLocale, LocaleState, t, savePreferences,
-  SettingsCache, DrawerFlags, PanelPrefs, showToast,
+  SettingsCache, DrawerFlags, PanelPrefs, showToast, trackerFor,
 };
