@@ -314,31 +314,33 @@ std::vector<std::string> quoted_target_names(const std::vector<Element>& element
     return out;
 }
 
-Result<std::string> generate_autorun_script(const Design& d, std::uint64_t max_video_player,
-                                            std::uint32_t html_reload_minutes) {
-    ZR_TRY(validate(d, max_video_player));
+namespace {
 
-    Frame f{d, false, 1, {}};
+// The frame's portrait, scale and rotation, and the rotation the event loop needs.
+Status set_orientation(Frame& f, std::optional<PortraitRotation>& rotation) {
+    const Design& d = f.design;
     f.portrait = d.target_height > d.target_width;
     const std::uint32_t mode_w = std::max(d.target_width, d.target_height);
-    const std::uint32_t mode_h = std::min(d.target_width, d.target_height);
     f.scale = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(mode_w / 1920.0)));
-    std::optional<PortraitRotation> rotation;
     if (f.portrait) {
         auto rot = brs_string_literal("rot" + d.rotation_direction);
         if (!rot) return std::move(rot).take_error();
         f.rot = std::move(*rot);
         rotation = PortraitRotation{d.rotation_direction, d.target_width, d.target_height};
     }
+    return {};
+}
 
+// The video mode with its fallback, the display's power and the graphics plane's order.
+Status display_block(std::string& out, const Design& d) {
+    const std::uint32_t mode_w = std::max(d.target_width, d.target_height);
+    const std::uint32_t mode_h = std::min(d.target_width, d.target_height);
     const std::string mode_text = std::to_string(mode_w) + "x" + std::to_string(mode_h) + "x" + d.frame_rate;
     auto mode = brs_string_literal(mode_text);
     if (!mode) return std::move(mode).take_error();
     auto mode_message = brs_string_literal("SetMode(" + mode_text + ") failed - falling back to auto");
     if (!mode_message) return std::move(mode_message).take_error();
 
-    std::string out;
-    out.reserve(16384 + d.widgets.size() * 12288 + d.videos.size() * 4096);
     line(out, 0, "Sub Main()");
     line(out, 4, "msgPort = CreateObject(\"roMessagePort\")");
     blank(out);
@@ -364,25 +366,36 @@ Result<std::string> generate_autorun_script(const Design& d, std::uint64_t max_v
                                                           : "vm.SetGraphicsZorder(\"back\")");
         blank(out);
     }
+    return {};
+}
 
+LayerFlags layer_flags(const Design& d) {
     LayerFlags flags;
     flags.background_is_html = d.background.kind == BackgroundKind::Html;
     flags.background_image_layer = !flags.background_is_html;
     flags.overlay_is_html = d.overlay.kind == OverlayKind::Html;
     flags.overlay_image_layer = overlay_file_name(d.overlay).has_value();
+    return flags;
+}
 
+// Background, videos, widgets and overlay, bottom to top.
+Status layer_blocks(std::string& out, const Frame& f, const LayerFlags& flags, const std::vector<std::string>& names,
+                    std::uint32_t html_reload_minutes) {
+    const Design& d = f.design;
     if (flags.background_image_layer) background_image_block(out, f);
     ZR_TRY(background_page_block(out, f));
     for (std::size_t i = 0; i < d.videos.size(); ++i) ZR_TRY(video_block(out, f, d.videos[i], i + 1));
-    const std::vector<std::string> names = widget_variable_names(d.widgets);
     SharedLiterals shared;
     shared.html_reload_minutes = html_reload_minutes;
     for (std::size_t i = 0; i < d.widgets.size(); ++i) {
         ZR_TRY(widget_block(out, f, d.widgets[i], names[i], shared));
     }
     if (flags.overlay_image_layer) overlay_image_block(out, f);
-    ZR_TRY(overlay_page_block(out, f));
+    return overlay_page_block(out, f);
+}
 
+// What the event loop addresses by name: widgets, videos, then the two layers.
+std::vector<Element> elements_of(const Design& d, const std::vector<std::string>& names) {
     std::vector<Element> elements;
     elements.reserve(names.size() + d.videos.size() + 2);
     for (std::size_t i = 0; i < d.widgets.size(); ++i) {
@@ -391,11 +404,12 @@ Result<std::string> generate_autorun_script(const Design& d, std::uint64_t max_v
     for (std::size_t n = 1; n <= d.videos.size(); ++n) elements.push_back({"video" + std::to_string(n), ElementKind::Video});
     elements.push_back({"background", ElementKind::Background});
     elements.push_back({"overlay", ElementKind::Overlay});
+    return elements;
+}
 
-    std::vector<std::string> html_targets = names;
-    if (flags.background_is_html) html_targets.emplace_back("bgHtml");
-
-    if (!html_targets.empty()) {
+// The UDP socket for live variables (when a page can take them) and the REST API server.
+Status listener_blocks(std::string& out, bool udp) {
+    if (udp) {
         auto udp_message = brs_string_literal("roDatagramSocket BindToLocalPort(" + std::to_string(kUdpPort) + ") failed");
         if (!udp_message) return std::move(udp_message).take_error();
         line(out, 4, "' Live variables (UDP)");
@@ -423,8 +437,29 @@ Result<std::string> generate_autorun_script(const Design& d, std::uint64_t max_v
     line(out, 8, "End If");
     line(out, 4, "End If");
     blank(out);
+    return {};
+}
 
-    ZR_TRY(emit_event_loop(out, html_targets, elements, rotation, f.scale, flags, d.videos));
+}  // namespace
+
+Result<std::string> generate_autorun_script(const Design& d, std::uint64_t max_video_player,
+                                            std::uint32_t html_reload_minutes) {
+    ZR_TRY(validate(d, max_video_player));
+    Frame f{d, false, 1, {}};
+    std::optional<PortraitRotation> rotation;
+    ZR_TRY(set_orientation(f, rotation));
+
+    std::string out;
+    out.reserve(16384 + d.widgets.size() * 12288 + d.videos.size() * 4096);
+    ZR_TRY(display_block(out, d));
+    const LayerFlags flags = layer_flags(d);
+    const std::vector<std::string> names = widget_variable_names(d.widgets);
+    ZR_TRY(layer_blocks(out, f, flags, names, html_reload_minutes));
+
+    std::vector<std::string> html_targets = names;
+    if (flags.background_is_html) html_targets.emplace_back("bgHtml");
+    ZR_TRY(listener_blocks(out, !html_targets.empty()));
+    ZR_TRY(emit_event_loop(out, html_targets, elements_of(d, names), rotation, f.scale, flags, d.videos));
     line(out, 0, "End Sub");
     return out;
 }

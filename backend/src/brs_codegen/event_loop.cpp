@@ -47,6 +47,19 @@ void widget_url_body(std::string& out, const Element& e) {
     line(out, 20, "apiApplied.Push(\"", n, "\")");
 }
 
+// Opens the stream at url into the variable stream and, when it opened, plays it in the video
+// window n and shows the window; the caller closes the If.
+Status play_new_stream(std::string& out, int indent, const std::string& n, const std::string& stream,
+                       const std::string& url, const std::optional<PortraitRotation>& rotation) {
+    line(out, indent, stream, " = CreateObject(\"roRtspStream\", ", url, ")");
+    line(out, indent, "If Type(", stream, ") <> \"Invalid\" then");
+    auto rot = rotation_literal(rotation);
+    if (!rot) return std::move(rot).take_error();
+    brs::play_once(out, indent + 4, n, stream, *rot);
+    line(out, indent + 4, n, ".Show()");
+    return {};
+}
+
 Status video_url_body(std::string& out, const Element& e, const std::optional<PortraitRotation>& rotation) {
     const std::string& n = e.name;
     line(out, 20, n, ".Stop()");
@@ -54,12 +67,7 @@ Status video_url_body(std::string& out, const Element& e, const std::optional<Po
     line(out, 24, n, ".Hide()");
     line(out, 24, "apiApplied.Push(\"", n, "\")");
     line(out, 20, "Else");
-    line(out, 24, n, "NewStream = CreateObject(\"roRtspStream\", apiParams[\"", n, "\"])");
-    line(out, 24, "If Type(", n, "NewStream) <> \"Invalid\" then");
-    auto rot = rotation_literal(rotation);
-    if (!rot) return std::move(rot).take_error();
-    brs::play_once(out, 28, n, n + "NewStream", *rot);
-    line(out, 28, n, ".Show()");
+    ZR_TRY(play_new_stream(out, 24, n, n + "NewStream", "apiParams[\"" + n + "\"]", rotation));
     line(out, 28, n, "CurrentUrl = apiParams[\"", n, "\"]");
     line(out, 28, "apiApplied.Push(\"", n, "\")");
     line(out, 24, "Else");
@@ -262,60 +270,41 @@ void emit_element_layout_handlers(std::string& out, const std::vector<Element>& 
     }
 }
 
-Status emit_event_loop(std::string& out, const std::vector<std::string>& html_targets,
-                       const std::vector<Element>& elements, const std::optional<PortraitRotation>& rotation,
-                       std::uint32_t graphics_scale, const LayerFlags& flags, const std::vector<VideoWindow>& videos) {
-    line(out, 4, "While true");
-    line(out, 8, "msg = Wait(0, msgPort)");
-    line(out, 8, "If Type(msg) = \"roHtmlWidgetEvent\" then");
-    line(out, 12, "eventData = msg.GetData()");
-    line(out, 12, "If Type(eventData) = \"roAssociativeArray\" and Type(eventData.reason) = \"roString\" then");
-    line(out, 16, "If eventData.reason = \"load-error\" then");
-    line(out, 20, "Print \"html load-error: \"; eventData.message");
-    line(out, 16, "End If");
+namespace {
+
+// An ended stream is played again from its current URL.
+Status video_ended_branch(std::string& out, const std::optional<PortraitRotation>& rotation,
+                          const std::vector<VideoWindow>& videos) {
+    line(out, 8, "Else If Type(msg) = \"roVideoEvent\" then");
+    line(out, 12, "If msg.GetInt() = 8 then");
+    line(out, 16, "videoEndedSourceId = msg.GetSourceIdentity()");
+    for (std::size_t i = 1; i <= videos.size(); ++i) {
+        const std::string n = "video" + std::to_string(i);
+        line(out, 16, "If Type(", n, ") <> \"Invalid\" then");
+        line(out, 20, "If videoEndedSourceId = ", n, ".GetIdentity() then");
+        line(out, 24, n, ".Stop()");
+        ZR_TRY(play_new_stream(out, 24, n, n + "RestartStream", n + "CurrentUrl", rotation));
+        line(out, 24, "End If");
+        line(out, 20, "End If");
+        line(out, 16, "End If");
+    }
     line(out, 12, "End If");
+    return {};
+}
 
-    if (!videos.empty()) {
-        line(out, 8, "Else If Type(msg) = \"roVideoEvent\" then");
-        line(out, 12, "If msg.GetInt() = 8 then");
-        line(out, 16, "videoEndedSourceId = msg.GetSourceIdentity()");
-        for (std::size_t i = 1; i <= videos.size(); ++i) {
-            const std::string n = "video" + std::to_string(i);
-            line(out, 16, "If Type(", n, ") <> \"Invalid\" then");
-            line(out, 20, "If videoEndedSourceId = ", n, ".GetIdentity() then");
-            line(out, 24, n, ".Stop()");
-            line(out, 24, n, "RestartStream = CreateObject(\"roRtspStream\", ", n, "CurrentUrl)");
-            line(out, 24, "If Type(", n, "RestartStream) <> \"Invalid\" then");
-            auto rot = rotation_literal(rotation);
-            if (!rot) return std::move(rot).take_error();
-            brs::play_once(out, 28, n, n + "RestartStream", *rot);
-            line(out, 28, n, ".Show()");
-            line(out, 24, "End If");
-            line(out, 20, "End If");
-            line(out, 16, "End If");
-        }
-        line(out, 12, "End If");
+// Live variables from UDP go to every page that can take them.
+void datagram_branch(std::string& out, const std::vector<std::string>& html_targets) {
+    line(out, 8, "Else If Type(msg) = \"roDatagramEvent\" then");
+    line(out, 12, "varsData = ParseJson(msg.GetString())");
+    line(out, 12, "If Type(varsData) = \"roAssociativeArray\" then");
+    line(out, 16, "varsPayload = \"", kVarsMessageHead, "\" + FormatJson(varsData) + \"}, '*')\"");
+    for (const std::string& t : html_targets) {
+        line(out, 16, "If Type(", t, ") <> \"Invalid\" then ", t, ".InjectJavaScript(varsPayload)");
     }
+    line(out, 12, "End If");
+}
 
-    if (!html_targets.empty()) {
-        line(out, 8, "Else If Type(msg) = \"roDatagramEvent\" then");
-        line(out, 12, "varsData = ParseJson(msg.GetString())");
-        line(out, 12, "If Type(varsData) = \"roAssociativeArray\" then");
-        line(out, 16, "varsPayload = \"", kVarsMessageHead, "\" + FormatJson(varsData) + \"}, '*')\"");
-        for (const std::string& t : html_targets) {
-            line(out, 16, "If Type(", t, ") <> \"Invalid\" then ", t, ".InjectJavaScript(varsPayload)");
-        }
-        line(out, 12, "End If");
-    }
-
-    line(out, 8, "Else If Type(msg) = \"roHttpEvent\" then");
-    line(out, 12, "apiParams = msg.GetRequestParams()");
-    line(out, 12, "apiApplied = []");
-    line(out, 12, "apiIgnored = []");
-    line(out, 12, "If Type(apiParams) = \"roAssociativeArray\" then");
-    ZR_TRY(emit_element_url_handlers(out, elements, rotation, flags));
-    emit_element_layout_handlers(out, elements, rotation, graphics_scale, flags);
-
+void display_parameter(std::string& out) {
     line(out, 16, "If apiParams.DoesExist(\"display\") then");
     line(out, 20, "If apiParams[\"display\"] = \"on\" then");
     emit_display_power(out, true, std::string(24, ' '));
@@ -327,7 +316,10 @@ Status emit_event_loop(std::string& out, const std::vector<std::string>& html_ta
     line(out, 24, "apiIgnored.Push(\"display\")");
     line(out, 20, "End If");
     line(out, 16, "End If");
+}
 
+// Every parameter no element knows is reported as ignored.
+void unknown_parameters(std::string& out, const std::vector<Element>& elements) {
     line(out, 16, "knownApiKeys = {}");
     line(out, 16, "knownApiKeys[\"display\"] = true");
     for (const Element& e : elements) {
@@ -342,6 +334,21 @@ Status emit_event_loop(std::string& out, const std::vector<std::string>& html_ta
     line(out, 16, "For Each apiKey in apiParams");
     line(out, 20, "If Not knownApiKeys.DoesExist(apiKey) then apiIgnored.Push(apiKey)");
     line(out, 16, "End For");
+}
+
+// The REST API: applies the parameters, then answers with the targets and what it did.
+Status http_branch(std::string& out, const std::vector<Element>& elements,
+                   const std::optional<PortraitRotation>& rotation, std::uint32_t graphics_scale,
+                   const LayerFlags& flags) {
+    line(out, 8, "Else If Type(msg) = \"roHttpEvent\" then");
+    line(out, 12, "apiParams = msg.GetRequestParams()");
+    line(out, 12, "apiApplied = []");
+    line(out, 12, "apiIgnored = []");
+    line(out, 12, "If Type(apiParams) = \"roAssociativeArray\" then");
+    ZR_TRY(emit_element_url_handlers(out, elements, rotation, flags));
+    emit_element_layout_handlers(out, elements, rotation, graphics_scale, flags);
+    display_parameter(out);
+    unknown_parameters(out, elements);
     line(out, 12, "End If");
 
     std::string targets;
@@ -353,7 +360,26 @@ Status emit_event_loop(std::string& out, const std::vector<std::string>& html_ta
          "], applied: apiApplied, ignored: apiIgnored }))");
     line(out, 12, "msg.AddResponseHeader(\"Content-Type\", \"application/json\")");
     line(out, 12, "msg.SendResponse(200)");
+    return {};
+}
 
+}  // namespace
+
+Status emit_event_loop(std::string& out, const std::vector<std::string>& html_targets,
+                       const std::vector<Element>& elements, const std::optional<PortraitRotation>& rotation,
+                       std::uint32_t graphics_scale, const LayerFlags& flags, const std::vector<VideoWindow>& videos) {
+    line(out, 4, "While true");
+    line(out, 8, "msg = Wait(0, msgPort)");
+    line(out, 8, "If Type(msg) = \"roHtmlWidgetEvent\" then");
+    line(out, 12, "eventData = msg.GetData()");
+    line(out, 12, "If Type(eventData) = \"roAssociativeArray\" and Type(eventData.reason) = \"roString\" then");
+    line(out, 16, "If eventData.reason = \"load-error\" then");
+    line(out, 20, "Print \"html load-error: \"; eventData.message");
+    line(out, 16, "End If");
+    line(out, 12, "End If");
+    if (!videos.empty()) ZR_TRY(video_ended_branch(out, rotation, videos));
+    if (!html_targets.empty()) datagram_branch(out, html_targets);
+    ZR_TRY(http_branch(out, elements, rotation, graphics_scale, flags));
     line(out, 8, "End If");
     line(out, 4, "End While");
     return {};

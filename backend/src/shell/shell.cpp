@@ -415,6 +415,7 @@ struct GtkShell::Impl {
         g_object_unref(v);
     }
 
+    // A call is authorised, then parsed, then dispatched; each step that fails answers at once.
     void handle_call(JSCValue* value, WebKitScriptMessageReply* reply) {
         JSCContext* jsc = jsc_value_get_context(value);
         const char* page_uri = webkit_web_view_get_uri(view);
@@ -424,38 +425,61 @@ struct GtkShell::Impl {
             text = raw;
             g_free(raw);
         }
-        // Only the top document of our own page holds the token (it is injected into the top
-        // frame alone); a framed page of any origin, or another page in the top frame, has not.
-        const bool from_app = is_app_uri(page_uri) && text.size() > token.size() &&
-                              text.compare(0, token.size(), token) == 0 && text[token.size()] == '\n';
         const auto nl = text.find('\n');
         const std::string_view body = std::string_view(text).substr(nl == std::string::npos ? 0 : nl + 1);
-        // The call's envelope holds the arguments one level down. Checked on the text, before
-        // a tree is built, copied or written anywhere.
-        const bool too_deep = json_text_deeper_than(body, kMaxJsonDepth + 1);
-        if (!from_app) {
+        if (!authorised(page_uri, text)) {
             const std::string refusal =
                 json_text(OrderedJson{{"err", "commands may be called only by the application's own page"}});
+            const bool too_deep = json_text_deeper_than(body, kMaxJsonDepth + 1);
             log_bridge("refused", page_uri, too_deep ? Json() : Json::parse(body, nullptr, false), refusal);
             reply_now(reply, jsc, refusal);
             return;
         }
-        if (too_deep) {
-            const std::string err = json_text(OrderedJson{{"err", too_deep_arguments_message()}});
-            log_bridge("accepted", page_uri, Json(), err);
+        ParsedCall parsed = parse_call(body);
+        if (!parsed.fault.empty()) {
+            const std::string err = json_text(OrderedJson{{"err", parsed.fault}});
+            log_bridge("accepted", page_uri, parsed.message, err);
             reply_now(reply, jsc, err);
             return;
         }
-        Json msg = Json::parse(body, nullptr, false);
-        if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-            const std::string err = json_text(OrderedJson{{"err", "malformed command call"}});
-            log_bridge("accepted", page_uri, msg, err);
-            reply_now(reply, jsc, err);
-            return;
-        }
-        const std::string name = msg["cmd"].get<std::string>();
-        Json args = msg.contains("args") ? msg["args"] : Json::object();
+        dispatch_call(std::move(parsed), reply, jsc, page_uri);
+    }
 
+    // Only the top document of our own page holds the token (it is injected into the top
+    // frame alone); a framed page of any origin, or another page in the top frame, has not.
+    bool authorised(const char* page_uri, const std::string& text) const {
+        return is_app_uri(page_uri) && text.size() > token.size() && text.compare(0, token.size(), token) == 0 &&
+               text[token.size()] == '\n';
+    }
+
+    struct ParsedCall {
+        std::string fault;  // the answer's message when the call does not read
+        Json message;       // the envelope, as the bridge log shows it
+        std::string name;
+        Json args;
+    };
+
+    static ParsedCall parse_call(std::string_view body) {
+        ParsedCall out;
+        // The call's envelope holds the arguments one level down. Checked on the text, before
+        // a tree is built, copied or written anywhere.
+        if (json_text_deeper_than(body, kMaxJsonDepth + 1)) {
+            out.fault = too_deep_arguments_message();
+            return out;
+        }
+        out.message = Json::parse(body, nullptr, false);
+        const Json& msg = out.message;
+        if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+            out.fault = "malformed command call";
+            return out;
+        }
+        out.name = msg["cmd"].get<std::string>();
+        out.args = msg.contains("args") ? msg["args"] : Json::object();
+        return out;
+    }
+
+    void dispatch_call(ParsedCall parsed, WebKitScriptMessageReply* reply, JSCContext* jsc, const char* page_uri) {
+        const std::string name = parsed.name;
         struct Pending {
             Impl* shell;
             WebKitScriptMessageReply* reply;
@@ -466,7 +490,8 @@ struct GtkShell::Impl {
         };
         auto pending = std::make_shared<Pending>(
             Pending{this, webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc)),
-                    options.test_bridge_log ? msg : Json(), page_uri != nullptr ? page_uri : "", current_load()});
+                    options.test_bridge_log ? std::move(parsed.message) : Json(), page_uri != nullptr ? page_uri : "",
+                    current_load()});
         auto finish = [pending](const std::string& reply_text) {
             Impl* s = pending->shell;
             auto deliver = [pending, reply_text] {
@@ -490,7 +515,7 @@ struct GtkShell::Impl {
 
         CommandCall call;
         call.name = name;
-        call.args = std::move(args);
+        call.args = std::move(parsed.args);
         call.app = loads.back().get();
         call.respond = [finish](Answer a) { finish(answer_text(std::move(a))); };
         if (!dispatch_command(std::move(call), runtime, options.commands ? *options.commands : command_table())) {

@@ -2,7 +2,8 @@ import { it, expect } from 'vitest';
 import fs from 'node:fs';
 import path from 'node:path';
 import { renderPalettes } from '../../src/lib/theme/palettes.js';
-import { renderSplashColours, oklchToSrgb, hexOf } from '../../src/lib/theme/splash.js';
+import { renderSplashColours, hexOf } from '../../src/lib/theme/splash.js';
+import { oklchToRgb } from '../../src/lib/theme/contrast.js';
 import { ThemeIds, DEFAULT_THEME } from '../../src/lib/theme/themes.js';
 
 it.each([
@@ -20,7 +21,7 @@ it.each([
   [[0, 0, 0], '#000000'],
   [[0.59987, 0, 0], '#808080'],
 ])('oklch %j is %s', (oklch, hex) => {
-  expect(hexOf(oklchToSrgb(oklch))).toBe(hex);
+  expect(hexOf(oklchToRgb(oklch))).toBe(hex);
 });
 
 it('the splash table has both modes of every theme and names the default', () => {

@@ -28,7 +28,7 @@ export function buildHarness() {
         },
       },
     ],
-    // the page's own build settings (one style sheet for all chunks, the built-in version), elsewhere
+    // the page's own build settings (one style sheet for all chunks, its constants), elsewhere
     define: pageConfig.define,
     build: { ...pageConfig.build, outDir: harnessDir },
   }).then(() => harnessDir);
