@@ -30,7 +30,8 @@ export function buildHarness() {
         },
       },
     ],
-    // the page's own build settings (one style sheet for all chunks), elsewhere
+    // the page's own build settings (one style sheet for all chunks) and constants, elsewhere
+    define: pageConfig.define,
     build: { ...pageConfig.build, outDir: harnessDir },
   }).then(() => harnessDir);
   return built;
