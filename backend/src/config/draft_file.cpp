@@ -1,6 +1,5 @@
 #include "config/draft_file.hpp"
 
-#include <cerrno>
 #include <system_error>
 
 #include "platform/files.hpp"
@@ -16,17 +15,10 @@ const std::string kTooLarge = "the draft is larger than 16 MiB";
 
 Result<std::optional<std::string>> load_draft(const std::filesystem::path& settings_dir) {
     const auto path = settings_dir / kName;
-    auto file = platform::ReadFile::open(path);
-    if (!file) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return std::optional<std::string>{};
-        return Error{"read " + path.string() + ": " + file.error()};
-    }
-    if (!file->regular()) return std::optional<std::string>{};
-    if (file->size() > kMaxDraftBytes) return Error{kTooLarge};
-    auto text = file->read_rest();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::optional<std::string>{};
+    auto text = platform::read_file(path, kMaxDraftBytes);
     if (!text) return Error{"read " + path.string() + ": " + text.error()};
-    if (text->size() > kMaxDraftBytes) return Error{kTooLarge};
     return std::optional<std::string>(std::move(*text));
 }
 
@@ -36,12 +28,7 @@ Status save_draft(const std::filesystem::path& settings_dir, std::string_view te
         return Error{"create " + settings_dir.string() + ": " + made.error()};
     const auto target = settings_dir / kName;
     const auto tmp = settings_dir / (std::string(kName) + "." + platform::process_id() + ".tmp");
-    if (auto err = platform::replace_file(target, tmp, text, 0600)) {
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
-        if (err->step == platform::ReplaceError::Write) return Error{"write " + tmp.string() + ": " + err->cause};
-        return Error{"rename to " + target.string() + ": " + err->cause};
-    }
+    if (auto replaced = platform::replace_file(target, tmp, text, 0600); !replaced) return Error{replaced.error()};
     return {};
 }
 
