@@ -1,5 +1,6 @@
 #include "config/draft_file.hpp"
 
+#include <cerrno>
 #include <system_error>
 
 #include "platform/files.hpp"
@@ -15,10 +16,14 @@ const std::string kTooLarge = "the draft is larger than 16 MiB";
 
 Result<std::optional<std::string>> load_draft(const std::filesystem::path& settings_dir) {
     const auto path = settings_dir / kName;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::optional<std::string>{};
     auto text = platform::read_file(path, kMaxDraftBytes);
-    if (!text) return Error{"read " + path.string() + ": " + text.error()};
+    if (!text) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) || text.error() == platform::kNotRegularFile)
+            return std::optional<std::string>{};
+        if (text.error().starts_with("file is larger than")) return Error{kTooLarge};
+        return Error{"read " + path.string() + ": " + text.error()};
+    }
     return std::optional<std::string>(std::move(*text));
 }
 
@@ -28,7 +33,7 @@ Status save_draft(const std::filesystem::path& settings_dir, std::string_view te
         return Error{"create " + settings_dir.string() + ": " + made.error()};
     const auto target = settings_dir / kName;
     const auto tmp = settings_dir / (std::string(kName) + "." + platform::process_id() + ".tmp");
-    if (auto replaced = platform::replace_file(target, tmp, text, 0600); !replaced) return Error{replaced.error()};
+    if (auto put = platform::replace_file(target, tmp, text, 0600); !put) return Error{put.error()};
     return {};
 }
 
