@@ -102,6 +102,8 @@ void respond_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint6
     // The type given is the type taken: a picture is never read as a page or a script.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // Headers set on the response replace what set_content_type gave, type included.
+    soup_message_headers_set_content_type(headers, type.c_str(), nullptr);
     webkit_uri_scheme_response_set_http_headers(resp, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, resp);
     g_object_unref(resp);
