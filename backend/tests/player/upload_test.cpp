@@ -323,6 +323,9 @@ TEST_F(UploadTest, OverlongDeviceTextsAreCutBetweenCharacters) {
     HeadlessApp app;
     auto info = upload_to_player(app, base_design(), player_at(fake.address()), settings.path(), quick());
     ASSERT_TRUE(info.ok()) << info.error();
+    // Sizes first, so that a failure does not print a megabyte.
+    ASSERT_EQ(info->model.size(), 257u);
+    ASSERT_EQ(info->unique_id.size(), 256u);
     EXPECT_EQ(info->model, std::string(255, 'm') + "\xC3\xA9");
     EXPECT_EQ(info->unique_id, std::string(256, 's'));
     EXPECT_EQ(info->boot_version, std::string(256, 'b'));
