@@ -256,11 +256,13 @@ test('File and Add chosen with the keys: the focus goes to what the entry made, 
   await choose(add, 'Background'); // no rectangle: its section opens in the inspector
   assert.ok(await add.evaluate((el) => el === document.activeElement), 'Background: back to Add');
   await choose(file, 'New');
-  // the design has unsaved changes, so New asks first; the answer is given with the keys too
-  await page.getByRole('button', { name: "Don't Save" }).waitFor();
+  // the unsaved changes are asked about first; answered with the keys, the focus comes back
+  const ask = page.getByRole('alertdialog');
+  await ask.waitFor();
   while (await active() !== "Don't Save") await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
-  await page.getByRole('button', { name: "Don't Save" }).waitFor({ state: 'detached' });
+  await ask.waitFor({ state: 'detached' });
+  await page.waitForFunction(() => document.activeElement?.getAttribute('title') === 'File');
   assert.ok(await file.evaluate((el) => el === document.activeElement), 'New: back to File');
   assert.equal(await file.getAttribute('title'), 'File', 'the tooltip is back once the menu is closed');
   await page.close();
