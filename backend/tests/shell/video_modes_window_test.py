@@ -88,14 +88,23 @@ class VideoModesWindowTest(unittest.TestCase):
         self.base = f"http://127.0.0.1:{self.server.server_port}"
 
     def test_hls_and_mp4_play_with_and_without_gpu_compositing(self):
+        draft = os.path.join(os.path.dirname(self.home.store), "draft.json")
+        previous = None
         for gpu in ("1", "0"):
             with self.subTest(gpu=gpu):
+                # The test ends a run as no user closes one, so its design would come back as a
+                # draft; each run starts from an empty design.
+                if previous is not None:
+                    previous.stop()
+                if os.path.exists(draft):
+                    os.remove(draft)
                 driver = Driver(self.home, "video-" + gpu)
                 self.addCleanup(driver.stop)
                 program = driver.start(STEPS, env={"no_proxy": "127.0.0.1", "NO_PROXY": "127.0.0.1",
                                                    "ZIRERIR_TEST_GPU_COMPOSITING": gpu},
                                        FIXTURE_URL=self.base, GPU="gpu" if gpu == "1" else "nogpu")
                 self.addCleanup(program.stop)
+                previous = program
                 out = driver.finish(90)
                 for kind in ("hls", "mp4"):
                     video = out[kind]
