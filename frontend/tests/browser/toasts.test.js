@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { installFakeBackend, screenshot, harness, useBrowser, animationsDone } from './support.js';
+import { installFakeBackend, screenshot, harness, useBrowser, animationsDone, frames } from './support.js';
 
 const env = useBrowser(harness);
 
@@ -156,6 +156,9 @@ test('with the players drawer open, a toast sits clear of it and "+ Add Player" 
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => !document.querySelector('.drawer'));
   await page.evaluate(() => window.__page.showToast('After', 'info', 2000));
+  // its entrance starts once it is drawn: only then can the wait for its end see it
+  await page.locator('.toast', { hasText: 'After' }).waitFor();
+  await frames(page);
   await animationsDone(page);
   const after = await page.locator('.toast', { hasText: 'After' }).boundingBox();
   assert.ok(Math.abs(after.x + after.width - (1280 - 16)) < 1.5);
