@@ -183,7 +183,7 @@ test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode
   // the splash, held up by a start-up step that does not end
   const held = await context.newPage();
   await installFakeBackend(held, { check_update: update });
-  await held.addInitScript(() => { window.__holdSteps = { update: 3600000 }; });
+  await held.addInitScript(() => { window.__holdSteps = { update: 'update' }; }); // a gate never released
   await held.goto(env.server.url + '/index.html');
   await held.waitForSelector('.splash .track');
   await check(held, 'splash');
