@@ -3,6 +3,8 @@
 // answer's text as the shell writes it) against the generator on the same design.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "brs_codegen/autorun.hpp"
 #include "lib/commands/command.hpp"
 #include "lib/model/json_io.hpp"
@@ -67,6 +69,21 @@ void BM_CompileDesignCommand(benchmark::State& state) {
     const zr::test::TempDir settings;  // no operator files: the defaults, as the generator run uses
     zr::Runtime rt;
     rt.settings_dir = settings.path();
+    // The reference is fair only when the command compiles the very script the generator run
+    // makes: the design read back from its JSON and the default options.
+    {
+        zr::CommandCall call;
+        call.name = "compile_design";
+        call.args = args;
+        std::optional<zr::Answer> answer;
+        call.respond = [&answer](zr::Answer a) { answer.emplace(std::move(a)); };
+        zr::dispatch_command(std::move(call), rt);
+        auto script = zr::generate_autorun_script(d, static_cast<std::uint64_t>(state.range(1)), 15);
+        if (!answer || !answer->ok() || !script.ok() || answer->value() != zr::OrderedJson(*script)) {
+            state.SkipWithError("the command's script differs from the generator's");
+            return;
+        }
+    }
     std::size_t bytes = 0;
     for (auto _ : state) {
         // The shell hands over the arguments it has just read; copying them is not the command's.

@@ -494,9 +494,10 @@ struct GtkShell::Impl {
             Pending{this, webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc)),
                     options.test_bridge_log ? std::move(parsed.message) : Json(), page_uri != nullptr ? page_uri : "",
                     current_load()});
-        auto finish = [pending](const std::string& reply_text) {
+        // The text is moved along, never copied: a compiled script's answer is megabytes.
+        auto finish = [pending](std::string reply_text) {
             Impl* s = pending->shell;
-            auto deliver = [pending, reply_text] {
+            auto deliver = [pending, reply_text = std::move(reply_text)] {
                 Impl* shell = pending->shell;
                 // The page that asked is gone (its web process ended): nobody waits for this.
                 if (pending->load != shell->current_load()) {
@@ -511,7 +512,7 @@ struct GtkShell::Impl {
             if (s->on_main_thread()) {
                 deliver();
             } else {
-                s->post(deliver);
+                s->post(std::move(deliver));
             }
         };
 

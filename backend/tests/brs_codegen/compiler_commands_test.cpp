@@ -51,6 +51,36 @@ TEST(CompileDesignCommand, ReadsTheSettingsAfreshOnEveryCall) {
     EXPECT_NE(later->get<std::string>().find("location.reload();},120000);"), std::string::npos);
 }
 
+// A script of megabytes reaches the page whole, once, as the JSON writer writes it.
+TEST(CompileDesignCommand, ALargeScriptIsAnsweredWholeAndOnce) {
+    test::TempDir dir;
+    Json design = design_with(1);
+    for (int i = 0; i < 800; ++i) {
+        design["widgets"].push_back({{"id", "w" + std::to_string(i)}, {"x", i}, {"y", 0}, {"width", 10},
+                                     {"height", 10}, {"url", "https://example.test/Nordflügel/" + std::to_string(i) + "?a=\\b"}});
+    }
+    const Answer direct = call_compile(dir.path(), {{"design", design}});
+    ASSERT_TRUE(direct.ok()) << direct.error();
+    const std::string& script = direct->get_ref<const std::string&>();
+    ASSERT_GT(script.size(), 1000000u);
+
+    Runtime rt;
+    rt.settings_dir = dir.path();
+    CommandCall call;
+    call.name = "compile_design";
+    call.args = Json{{"design", design}};
+    int answers = 0;
+    std::string reply;
+    call.respond = [&](Answer a) {
+        ++answers;
+        reply = answer_text(std::move(a));
+    };
+    ASSERT_TRUE(dispatch_command(std::move(call), rt));
+    EXPECT_EQ(answers, 1);
+    const std::string expected = OrderedJson{{"ok", script}}.dump();
+    EXPECT_TRUE(reply == expected) << reply.size() << " bytes, not " << expected.size();
+}
+
 TEST(CompileDesignCommand, ABadDesignFailsBeforeTheSettingsAreRead) {
     test::TempDir dir;
     const auto settings = dir.path() / "settings";

@@ -114,12 +114,18 @@ Answer answer_of(const OrderedJson& value) {
 // Wherever the bad bytes sit, the answer is the message the JSON writer gives for the whole
 // value; a value that writes stays as it was.
 TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
-    const std::vector<OrderedJson> cases = {
+    std::vector<OrderedJson> cases = {
         OrderedJson{{"ok", "fine"}, {"list", {1, "\xc3\x28", 3}}},
         OrderedJson{{"outer", {{"ok", true}, {std::string("k\xe2\x82"), 1}}}},
         OrderedJson::array({OrderedJson::array({"a", "b\xed\xa0\x80" "c"})}),
         OrderedJson{{"script", std::string(100000, 'x') + "\xf5"}},
     };
+    // The bad bytes before, inside and after the blocks that are checked at once.
+    for (std::size_t at : {0, 1, 15, 16, 31, 32, 63, 64, 65, 127, 128, 200}) {
+        for (const char* bad : {"\xff", "\xc3(", "\xe2\x82"}) {
+            cases.push_back(std::string(at, 'x') + bad + std::string(at % 7, 'y'));
+        }
+    }
     for (const OrderedJson& value : cases) {
         std::string expected;
         try {
@@ -144,9 +150,10 @@ TEST(Dispatch, ReplyTextIsTheJsonWritersText) {
     std::string every_control;
     for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
     std::vector<OrderedJson> values;
-    // Each kind of special byte at every place of an eight-byte word, alone and next to others.
+    // Each kind of special byte at every place of the blocks the writer reads at once, alone and
+    // next to others, and in the bytes after the last whole block.
     for (const std::string special : {"\"", "\\", "\n", "\x01", "\x1f", "\xc3\xa9", "\xe2\x9c\x93", "\xc3"}) {
-        for (std::size_t k = 0; k < 17; ++k) {
+        for (std::size_t k = 0; k < 70; ++k) {
             values.push_back(std::string(k, 'a') + special + std::string(9, ' ') + special + special + "~");
         }
     }
@@ -156,6 +163,9 @@ TEST(Dispatch, ReplyTextIsTheJsonWritersText) {
         every_control + "\"\\/\x7f end",
         "Nordflügel – ключ ✓ \xf0\x9f\x98\x80",
         "sub \"quoted\"\r\n" + std::string(70000, 'x') + "\n",
+        // Escapes that make the text several times longer than the string.
+        std::string(100000, '\x01'),
+        std::string(100000, '"') + "\xc3\xa9",
         std::string("bad \xff here \xc3"),
         OrderedJson{{"list", {1, "a\nb", nullptr}}, {"bad", std::string("\xed\xa0\x80")}},
         42,

@@ -2,12 +2,18 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/commands/command.hpp"
 #include "lib/core/json_depth.hpp"
@@ -96,36 +102,74 @@ std::vector<std::string> CommandTable::names() const {
 
 namespace {
 
-// The index of the first byte at or after i that is not ASCII or, with escapes, that JSON
-// escapes (a control character, '"', '\\'), found eight bytes at a time: the answers worth
-// the trouble are scripts of megabytes.
-std::size_t next_special(std::string_view s, std::size_t i, bool escapes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    // Exact in its lowest set bit, which is all that is used.
-    auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= s.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            std::uint64_t special = w & kHigh;
-            if (escapes) {
-                special |= ((w - 0x20 * kOnes) & ~w & kHigh) | has_zero(w ^ ('"' * kOnes)) | has_zero(w ^ ('\\' * kOnes));
-            }
-            if (special != 0) return i + static_cast<std::size_t>(std::countr_zero(special)) / 8;
-        }
-    }
-    for (; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80 || (escapes && (c < 0x20 || c == '"' || c == '\\'))) break;
-    }
-    return i;
+// Scanning blocks of bytes at once: the answers worth the trouble are scripts of megabytes.
+// Each test gives a mask with one bit per byte of the block, the lowest set bit for the
+// first byte found. Plain ASCII is bytes below 0x80; with escapes, a control character,
+// '"' and '\\' are found as well (JSON escapes them).
+#if defined(__SSE2__)
+constexpr std::size_t kBlock = 32;
+inline unsigned non_ascii_mask(const char* p) {
+    const auto* q = reinterpret_cast<const __m128i*>(p);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(q))) |
+           static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(q + 1))) << 16;
 }
+inline unsigned special_mask16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed bytes: below 0x20 are the controls and every byte from 0x80 up.
+    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, slash))));
+}
+inline unsigned special_mask(const char* p) { return special_mask16(p) | special_mask16(p + 16) << 16; }
+// Whether none of the 64 bytes at p is above 0x7F.
+inline bool ascii64(const char* p) {
+    const auto* q = reinterpret_cast<const __m128i*>(p);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+    return _mm_movemask_epi8(any) == 0;
+}
+#else
+constexpr std::size_t kBlock = 8;
+inline bool is_special(unsigned char c) { return c >= 0x80 || c < 0x20 || c == '"' || c == '\\'; }
+inline unsigned non_ascii_mask(const char* p) {
+    unsigned m = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) m |= (static_cast<unsigned char>(p[k]) >= 0x80 ? 1u : 0u) << k;
+    return m;
+}
+inline unsigned special_mask(const char* p) {
+    unsigned m = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) m |= (is_special(static_cast<unsigned char>(p[k])) ? 1u : 0u) << k;
+    return m;
+}
+inline bool ascii64(const char* p) {
+    for (std::size_t k = 0; k < 64; k += kBlock) {
+        if (non_ascii_mask(p + k) != 0) return false;
+    }
+    return true;
+}
+#endif
 
 bool valid_utf8(std::string_view s) {
-    for (std::size_t i = next_special(s, 0, false); i < s.size(); i = next_special(s, i, false)) {
-        const std::size_t n = utf8_sequence(s, i);
-        if (n == 0) return false;
-        i += n;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        while (i + 64 <= n && ascii64(p + i)) i += 64;
+        if (i + kBlock <= n) {
+            const unsigned m = non_ascii_mask(p + i);
+            if (m == 0) {
+                i += kBlock;
+                continue;
+            }
+            i += static_cast<std::size_t>(std::countr_zero(m));
+        } else if (static_cast<unsigned char>(p[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8_sequence(s, i);
+        if (len == 0) return false;
+        i += len;
     }
     return true;
 }
@@ -204,44 +248,95 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
 
 namespace {
 
-// A string as the JSON writer writes it (same escapes), in runs rather than byte by byte: a
-// compiled script of several megabytes is a single string. False, with out unchanged in
-// length, when s is not UTF-8.
+// What the JSON writer writes for each ASCII byte it escapes: its length (0: not escaped)
+// and the text, padded so that it is always copied whole.
+struct Escape {
+    unsigned char length;
+    char text[7];
+};
+constexpr std::array<Escape, 128> kEscapes = [] {
+    std::array<Escape, 128> t{};
+    constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned c = 0; c < 0x20; ++c) t[c] = {6, {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF], 0}};
+    t['"'] = {2, {'\\', '"'}};
+    t['\\'] = {2, {'\\', '\\'}};
+    t['\b'] = {2, {'\\', 'b'}};
+    t['\f'] = {2, {'\\', 'f'}};
+    t['\n'] = {2, {'\\', 'n'}};
+    t['\r'] = {2, {'\\', 'r'}};
+    t['\t'] = {2, {'\\', 't'}};
+    return t;
+}();
+
+// A string as the JSON writer writes it (same escapes), written block by block: a compiled
+// script of several megabytes is a single string. False, with out unchanged, when s is not
+// UTF-8.
 bool append_json_string(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
     const std::size_t start = out.size();
-    out.reserve(start + s.size() + s.size() / 8 + 2);
-    out += '"';
-    std::size_t run = 0;  // s[run, i) is copied at the next escape
-    for (std::size_t i = next_special(s, 0, true); i < s.size(); i = next_special(s, i, true)) {
-        const auto c = static_cast<unsigned char>(s[i]);
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    // A step writes a block, or up to a block less one and then an escape (copied as 8 bytes).
+    constexpr std::size_t kStep = kBlock + sizeof(Escape);
+    // Room is reserved for the text and a few escapes at once, but made (zero-filled) a piece
+    // at a time, so that each piece is written over while it is still in the cache.
+    constexpr std::size_t kPiece = 64 * 1024;
+    out.reserve(start + n + n / 16 + 2 + kStep);
+    char* d = out.data() + start;
+    char* end = d;
+    auto room = [&] {
+        if (static_cast<std::size_t>(end - d) >= kStep) return;
+        const auto used = static_cast<std::size_t>(d - out.data());
+        const std::size_t cap = out.capacity();
+        std::size_t want = std::min(out.size() + kPiece, cap);
+        if (want - used < kStep) want = used + std::max(kPiece, cap / 2);
+        out.resize(want);
+        d = out.data() + used;
+        end = out.data() + out.size();
+    };
+    room();
+    *d++ = '"';
+    std::size_t i = 0;
+    while (i < n) {
+        room();
+        unsigned char c;
+        if (i + kBlock <= n) {
+            const unsigned m = special_mask(p + i);
+            std::memcpy(d, p + i, kBlock);  // the bytes before the first special one stay
+            if (m == 0) {
+                d += kBlock;
+                i += kBlock;
+                continue;
+            }
+            const auto k = static_cast<std::size_t>(std::countr_zero(m));
+            d += k;
+            i += k;
+            c = static_cast<unsigned char>(p[i]);
+        } else {
+            c = static_cast<unsigned char>(p[i]);
+        }
         if (c >= 0x80) {
-            const std::size_t n = utf8_sequence(s, i);
-            if (n == 0) {
+            const std::size_t len = utf8_sequence(s, i);
+            if (len == 0) {
                 out.resize(start);
                 return false;
             }
-            i += n;
+            std::memcpy(d, p + i, len);
+            d += len;
+            i += len;
             continue;
         }
-        out.append(s.data() + run, i - run);
-        switch (c) {
-            case '"': out.append("\\\"", 2); break;
-            case '\\': out.append("\\\\", 2); break;
-            case '\b': out.append("\\b", 2); break;
-            case '\f': out.append("\\f", 2); break;
-            case '\n': out.append("\\n", 2); break;
-            case '\r': out.append("\\r", 2); break;
-            case '\t': out.append("\\t", 2); break;
-            default:
-                out.append("\\u00", 4);
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
+        const Escape& e = kEscapes[c];
+        if (e.length == 0) {
+            *d++ = static_cast<char>(c);
+        } else {
+            std::memcpy(d, &e.text, sizeof e.text);
+            d += e.length;
         }
-        run = ++i;
+        ++i;
     }
-    out.append(s.data() + run, s.size() - run);
-    out += '"';
+    room();
+    *d++ = '"';
+    out.resize(static_cast<std::size_t>(d - out.data()));
     return true;
 }
 
