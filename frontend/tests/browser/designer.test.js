@@ -63,8 +63,15 @@ test('add elements, move with the edge clamp at 50 %, resize with handles and lo
   const b = await h.boundingBox();
   // handles show on the selected rectangle (rss1) and on the one under the pointer only
   await page.mouse.move(b.x + 8, b.y + 8);
-  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.handle')].map((e) => e.closest('.rect').ariaLabel)),
-    [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
+  const handleOwners = () => page.evaluate(() => [...document.querySelectorAll('.handle')].map((e) => e.closest('.rect').ariaLabel));
+  assert.deepEqual(await handleOwners(), [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
+  // onto one of its handles, they stay; off the rectangle, they go
+  const nw = await h.locator('[data-handle="nw"]').boundingBox();
+  await page.mouse.move(nw.x + nw.width / 2, nw.y + nw.height / 2);
+  assert.deepEqual(await handleOwners(), [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
+  await page.mouse.move(b.x - 100, b.y - 100);
+  await page.waitForFunction(() => document.querySelectorAll('.handle').length === 8);
+  assert.deepEqual(await handleOwners(), Array(8).fill('rss1'));
   // rss1 lies 24 design px further in, so press within html1's own corner
   await page.mouse.move(b.x + 8, b.y + 8);
   await page.mouse.down();
