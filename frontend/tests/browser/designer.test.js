@@ -444,6 +444,46 @@ test('the fields follow the design: drags, resizes, switches, locks and picture 
   await page.close();
 });
 
+test('a large opened layout: the picker lists all its widgets, none of the layout before, and follows a press', async () => {
+  const layout = (prefix, count) => ({
+    ...spreadDesign,
+    widgets: Array.from({ length: count }, (_, i) => ({ id: `${prefix}-${i}`, kind: 'html', x: i * 10, y: i * 5, width: 200, height: 100 })),
+    videos: [],
+  });
+  const page = await open({ width: 1600, height: 1000 }, { load_project: { design: layout('a', 60), path: '/shows/A.sig' } });
+  const load = async () => {
+    await page.click('#designer-toolbar .popover:nth-of-type(1) .tbtn');
+    await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  };
+  const listed = (prefix) => page.evaluate((prefix) =>
+    document.querySelectorAll(`.target-picker option[value^="widget:${prefix}-"]`).length, prefix);
+  await load();
+  await page.waitForFunction(() => document.querySelectorAll('.target-picker option[value^="widget:"]').length === 60);
+
+  // in the frame that first shows the next layout's rectangles, the last one's options are gone
+  await page.evaluate((design) => {
+    window.__answers.load_project = { design, path: '/shows/B.sig' };
+    window.__staleOptions = null;
+    const check = () => {
+      if (document.querySelector('.rect[aria-label="html130"]')) {
+        window.__staleOptions = document.querySelectorAll('.target-picker option[value^="widget:a-"]').length;
+      } else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  }, layout('b', 130));
+  await load();
+  await page.waitForFunction(() => window.__staleOptions !== null);
+  assert.equal(await page.evaluate(() => window.__staleOptions), 0);
+  await page.waitForFunction(() => document.querySelectorAll('.target-picker option[value^="widget:"]').length === 130);
+  assert.equal(await listed('b'), 130);
+
+  // a press on the topmost rectangle selects it in the picker too
+  const b = await rectOf(page, 'html130').boundingBox();
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+  assert.equal(await page.inputValue('.target-picker'), 'widget:b-129');
+  await page.close();
+});
+
 test('Escape and a picker change while a field holds typed text raise no page error', async () => {
   const page = await openSpread();
   const errors = pageErrors(page);
