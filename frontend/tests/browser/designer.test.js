@@ -63,8 +63,15 @@ test('add elements, move with the edge clamp at 50 %, resize with handles and lo
   const b = await h.boundingBox();
   // handles show on the selected rectangle (rss1) and on the one under the pointer only
   await page.mouse.move(b.x + 8, b.y + 8);
-  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.handle')].map((e) => e.closest('.rect').ariaLabel)),
-    [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
+  const handleOwners = () => page.evaluate(() => [...document.querySelectorAll('.handle')].map((e) => e.closest('.rect').ariaLabel));
+  assert.deepEqual(await handleOwners(), [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
+  // onto one of its handles, they stay; off the rectangle, they go
+  const nw = await h.locator('[data-handle="nw"]').boundingBox();
+  await page.mouse.move(nw.x + nw.width / 2, nw.y + nw.height / 2);
+  assert.deepEqual(await handleOwners(), [...Array(8).fill('html1'), ...Array(8).fill('rss1')]);
+  await page.mouse.move(b.x - 100, b.y - 100);
+  await page.waitForFunction(() => document.querySelectorAll('.handle').length === 8);
+  assert.deepEqual(await handleOwners(), Array(8).fill('rss1'));
   // rss1 lies 24 design px further in, so press within html1's own corner
   await page.mouse.move(b.x + 8, b.y + 8);
   await page.mouse.down();
@@ -434,6 +441,46 @@ test('the fields follow the design: drags, resizes, switches, locks and picture 
   await inspectorField(page, 'Height').press('Enter');
   assert.equal((await designRect(page, 'html1')).height, 432);
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a large opened layout: the picker lists all its widgets, none of the layout before, and follows a press', async () => {
+  const layout = (prefix, count) => ({
+    ...spreadDesign,
+    widgets: Array.from({ length: count }, (_, i) => ({ id: `${prefix}-${i}`, kind: 'html', x: i * 10, y: i * 5, width: 200, height: 100 })),
+    videos: [],
+  });
+  const page = await open({ width: 1600, height: 1000 }, { load_project: { design: layout('a', 60), path: '/shows/A.sig' } });
+  const load = async () => {
+    await page.click('#designer-toolbar .popover:nth-of-type(1) .tbtn');
+    await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  };
+  const listed = (prefix) => page.evaluate((prefix) =>
+    document.querySelectorAll(`.target-picker option[value^="widget:${prefix}-"]`).length, prefix);
+  await load();
+  await page.waitForFunction(() => document.querySelectorAll('.target-picker option[value^="widget:"]').length === 60);
+
+  // in the frame that first shows the next layout's rectangles, the last one's options are gone
+  await page.evaluate((design) => {
+    window.__answers.load_project = { design, path: '/shows/B.sig' };
+    window.__staleOptions = null;
+    const check = () => {
+      if (document.querySelector('.rect[aria-label="html130"]')) {
+        window.__staleOptions = document.querySelectorAll('.target-picker option[value^="widget:a-"]').length;
+      } else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  }, layout('b', 130));
+  await load();
+  await page.waitForFunction(() => window.__staleOptions !== null);
+  assert.equal(await page.evaluate(() => window.__staleOptions), 0);
+  await page.waitForFunction(() => document.querySelectorAll('.target-picker option[value^="widget:"]').length === 130);
+  assert.equal(await listed('b'), 130);
+
+  // a press on the topmost rectangle selects it in the picker too
+  const b = await rectOf(page, 'html130').boundingBox();
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+  assert.equal(await page.inputValue('.target-picker'), 'widget:b-129');
   await page.close();
 });
 
