@@ -437,7 +437,7 @@ struct GtkShell::Impl {
             reply_now(reply, jsc, refusal);
             return;
         }
-        ParsedCall parsed = parse_call(body);
+        ParsedCall parsed = parse_call(body, options.test_bridge_log.has_value());
         if (!parsed.fault.empty()) {
             const std::string err = json_text(OrderedJson{{"err", parsed.fault}});
             log_bridge("accepted", page_uri, parsed.message, err);
@@ -461,7 +461,9 @@ struct GtkShell::Impl {
         Json args;
     };
 
-    static ParsedCall parse_call(std::string_view body) {
+    // keep_envelope: the bridge log shows the call whole; otherwise the arguments (a design can
+    // be megabytes) are moved out of it rather than copied.
+    static ParsedCall parse_call(std::string_view body, bool keep_envelope) {
         ParsedCall out;
         // The call's envelope holds the arguments one level down. Checked on the text, before
         // a tree is built, copied or written anywhere.
@@ -476,7 +478,13 @@ struct GtkShell::Impl {
             return out;
         }
         out.name = msg["cmd"].get<std::string>();
-        out.args = msg.contains("args") ? msg["args"] : Json::object();
+        if (!msg.contains("args")) {
+            out.args = Json::object();
+        } else if (keep_envelope) {
+            out.args = msg["args"];
+        } else {
+            out.args = std::move(out.message["args"]);
+        }
         return out;
     }
 
