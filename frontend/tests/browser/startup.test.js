@@ -111,6 +111,28 @@ test('a layout script that comes late keeps the splash up; the layout appears be
   await page.close();
 });
 
+test('the entry asks for the window before the steps\' script loads; the layout\'s comes only once the steps are done', async () => {
+  const page = await browser.newPage();
+  const asked = [];
+  page.on('request', (r) => {
+    const m = /\/assets\/(startup|layout)-[^/]*\.js$/.exec(r.url());
+    if (m) asked.push(m[1]);
+  });
+  await installFakeBackend(page, {
+    load_settings: {},
+    check_update: { gate: 'update', ok: { available: false, current: '35.0907', latest: '', url: '', sha256: '' } },
+  });
+  await page.goto(server.url + '/index.html');
+  await heldAt(page, 'update');
+  assert.deepEqual(asked, ['startup'], 'only the steps\' script while the last step works');
+  await release(page, 'update');
+  await page.waitForSelector('#designer-toolbar');
+  assert.deepEqual(asked, ['startup', 'layout']);
+  const made = await calls(page);
+  assert.deepEqual(made.slice(0, 2).map((c) => c.cmd), ['show_main_window', 'load_settings']);
+  await page.close();
+});
+
 test('without a command bridge the splash still completes and the defaults hold', async () => {
   const page = await browser.newPage();
   await page.goto(server.url + '/index.html');
