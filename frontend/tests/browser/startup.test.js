@@ -118,12 +118,18 @@ test('the entry asks for the window before the steps\' script loads; the layout\
     const m = /\/assets\/(startup|layout)-[^/]*\.js$/.exec(r.url());
     if (m) asked.push(m[1]);
   });
+  let callsBeforeSteps = null;
+  await page.route('**/assets/startup-*.js', async (route) => {
+    callsBeforeSteps = await page.evaluate(() => window.__calls.map((c) => c.cmd));
+    await route.continue();
+  });
   await installFakeBackend(page, {
     load_settings: {},
     check_update: { gate: 'update', ok: { available: false, current: '35.0907', latest: '', url: '', sha256: '' } },
   });
   await page.goto(server.url + '/index.html');
   await heldAt(page, 'update');
+  assert.deepEqual(callsBeforeSteps, ['show_main_window'], 'the window is asked for before the steps\' script');
   assert.deepEqual(asked, ['startup'], 'only the steps\' script while the last step works');
   await release(page, 'update');
   await page.waitForSelector('#designer-toolbar');
