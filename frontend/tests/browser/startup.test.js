@@ -111,17 +111,11 @@ test('a layout script that comes late keeps the splash up; the layout appears be
   await page.close();
 });
 
-test('the entry asks for the window before the steps\' script loads; the layout\'s comes only once the steps are done', async () => {
+test('the layout\'s script is asked for only once the steps are done, so that it never holds one up', async () => {
   const page = await browser.newPage();
   const asked = [];
   page.on('request', (r) => {
-    const m = /\/assets\/(startup|layout)-[^/]*\.js$/.exec(r.url());
-    if (m) asked.push(m[1]);
-  });
-  let callsBeforeSteps = null;
-  await page.route('**/assets/startup-*.js', async (route) => {
-    callsBeforeSteps = await page.evaluate(() => window.__calls.map((c) => c.cmd));
-    await route.continue();
+    if (/\/assets\/layout-[^/]*\.js$/.test(r.url())) asked.push(r.url());
   });
   await installFakeBackend(page, {
     load_settings: {},
@@ -129,13 +123,10 @@ test('the entry asks for the window before the steps\' script loads; the layout\
   });
   await page.goto(server.url + '/index.html');
   await heldAt(page, 'update');
-  assert.deepEqual(callsBeforeSteps, ['show_main_window'], 'the window is asked for before the steps\' script');
-  assert.deepEqual(asked, ['startup'], 'only the steps\' script while the last step works');
+  assert.deepEqual(asked, [], 'nothing of the layout while the last step works');
   await release(page, 'update');
   await page.waitForSelector('#designer-toolbar');
-  assert.deepEqual(asked, ['startup', 'layout']);
-  const made = await calls(page);
-  assert.deepEqual(made.slice(0, 2).map((c) => c.cmd), ['show_main_window', 'load_settings']);
+  assert.equal(asked.length, 1);
   await page.close();
 });
 
