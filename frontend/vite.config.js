@@ -10,6 +10,8 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // The web view preloads modules itself.
+    modulePreload: { polyfill: false },
     // One style sheet for all chunks, linked by index.html: the entry's styles, then those
     // of the layout's chunk, in which app.css comes last.
     cssCodeSplit: false,

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Start-up of the designer against a bare GTK + WebKitGTK window (bare_window.cpp: hidden until
-# its page asks to be shown), the two run by turns in fresh homes:
-#   - exec to window mapped (x_frame_watch sees the map), median over the runs, also against
-#     the bare window with its web process in WebKit's sandbox, as ours is;
-#   - PSS of the whole process tree 5 s after exec, median;
+# its page asks to be shown), the programs run by turns in fresh homes. The reference is the
+# bare window with its web process in WebKit's sandbox and drawing the same way, as ours does:
+#   - exec to window mapped (x_frame_watch sees the map), median over the runs;
+#   - PSS of the whole process tree 5 s after exec, median, each process read the same way
+#     (its smaps_rollup), and the median of each kind of process (program, web, network ...);
 #   - exec to page usable (splash removed, toolbar present), with the update check answered at
 #     once (its proxy refuses), and the longest frame gap from the start of the splash's fade
 #     until 300 ms after it is gone; both against the goals of 1.2 s and 100 ms, and "usable"
 #     also against the bare window's map time plus the splash's fixed 630 ms.
+# The bare window outside the sandbox is measured too, for what the sandbox itself costs.
 #   backend/bench/startup.sh [BUILD_DIR] [RUNS]      (BUILD_DIR defaults to build/release)
 # GPU_COMPOSITING=1 (or 0) runs the designer's test build with that drawing path forced, where
 # the shipped program chooses it from the machine.
@@ -70,13 +72,19 @@ descendants() {
   echo "${all[@]}"
 }
 
+# "<total KiB> <kind>=<KiB>,... <private KiB>": the PSS of the tree and of each kind of process in
+# it (the program itself, then its helpers by name; two of one name add up), then the tree's
+# private memory, which unlike PSS does not move with other programs that map the same libraries.
 tree_pss_kib() {
-  local total=0 p v
+  local p v kind
   for p in $(descendants "$1"); do
-    v=$(awk '$1 == "Pss:" { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null || true)
-    total=$((total + ${v:-0}))
-  done
-  echo "$total"
+    v=$(awk '$1 == "Pss:" { p = $2 } $1 ~ /^Private_(Clean|Dirty):$/ { u += $2 } END { print p + 0, u + 0 }' \
+      "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    kind=$(tr -c '[:alnum:]\n' _ <"/proc/$p/comm" 2>/dev/null || echo gone)
+    [ "$p" = "$1" ] && kind=program
+    echo "$kind ${v:-0 0}"
+  done | awk '{ t += $2; u += $3; if (!($1 in k)) o[++n] = $1; k[$1] += $2 }
+    END { s = ""; for (i = 1; i <= n; i++) s = s (i > 1 ? "," : "") o[i] "=" k[o[i]]; print t + 0, s, u + 0 }'
 }
 
 fresh_home() {
@@ -97,13 +105,22 @@ start_program() {
   echo $!
 }
 
+# Ends a program and waits (up to 10 s) until its web and network processes are gone too, so
+# that they take nothing from the next run.
 stop_program() {
+  local tree
+  tree=$(descendants "$1")
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
-  sleep 0.3  # its web and network processes follow it
+  for _ in $(seq 1 1000); do
+    local left=0 p
+    for p in $tree; do [ -e "/proc/$p" ] && left=1; done
+    [ "$left" = 0 ] && break
+    sleep 0.01
+  done
 }
 
-# One start of a program: prints "<ms to map> <PSS KiB at 5 s>".
+# One start of a program: prints "<ms to map> <PSS KiB at 5 s> <kind>=<KiB>,... <private KiB>".
 window_run() {
   local home pid start_ns map_ns
   home="$(fresh_home)"
@@ -162,32 +179,49 @@ print(round(a["usableWallMs"]-s), round(a["maxGapMs"]))' "$line" "$start_ns"
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-ours_map=(); ours_pss=(); bare_map=(); bare_pss=(); boxed_map=(); usable=(); gaps=()
+ours_map=(); ours_pss=(); bare_map=(); bare_pss=(); open_map=(); open_pss=(); usable=(); gaps=()
+ours_uss=(); bare_uss=()
+ours_kinds=""; bare_kinds=""
 for run in $(seq 1 "$runs"); do
   # Turns alternate, so that a slow spell of the machine falls on each.
-  if [ $((run % 2)) -eq 1 ]; then order="ours bare boxed"; else order="boxed bare ours"; fi
+  if [ $((run % 2)) -eq 1 ]; then order="ours bare open"; else order="open bare ours"; fi
   for who in $order; do
     case "$who" in
-      ours) read -r m p < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p") ;;
-      bare) read -r m p < <(window_run "$bare" "${bare_way[@]}"); bare_map+=("$m"); bare_pss+=("$p") ;;
-      boxed) read -r m _ < <(window_run "$bare" --sandbox "${bare_way[@]}"); boxed_map+=("$m") ;;
+      ours) read -r m p k u < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p")
+        ours_kinds+="$k,"; ours_uss+=("$u") ;;
+      bare) read -r m p k u < <(window_run "$bare" --sandbox "${bare_way[@]}"); bare_map+=("$m"); bare_pss+=("$p")
+        bare_kinds+="$k,"; bare_uss+=("$u") ;;
+      open) read -r m p _ _ < <(window_run "$bare" "${bare_way[@]}"); open_map+=("$m"); open_pss+=("$p") ;;
     esac
   done
   read -r u g < <(usable_run); usable+=("$u"); gaps+=("$g")
 done
 
-echo "exec to window mapped (ms): ours ${ours_map[*]}; bare ${bare_map[*]}; bare in the sandbox ${boxed_map[*]}"
-echo "tree PSS at 5 s (KiB): ours ${ours_pss[*]}; bare ${bare_pss[*]}"
+echo "exec to window mapped (ms): ours ${ours_map[*]}; bare ${bare_map[*]}; bare outside the sandbox ${open_map[*]}"
+echo "tree PSS at 5 s (KiB): ours ${ours_pss[*]}; bare ${bare_pss[*]}; bare outside the sandbox ${open_pss[*]}"
+# The median of each kind of process over the runs.
+kinds() {
+  local k
+  for k in $(printf '%s' "$1" | tr ',' '\n' | cut -s -d= -f1 | awk '!seen[$0]++'); do
+    # shellcheck disable=SC2046
+    printf '%s %s MiB; ' "$k" "$(median $(printf '%s' "$1" | tr ',' '\n' | awk -F= -v k="$k" '$1 == k { print $2 }') |
+      awk '{ printf "%.1f", $1 / 1024 }')"
+  done
+}
+echo "PSS by process (median): ours $(kinds "$ours_kinds")| bare $(kinds "$bare_kinds")"
 echo "exec to page usable (ms): ${usable[*]}; longest frame gap in the fade (ms): ${gaps[*]}"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-om=$(median "${ours_map[@]}"); bm=$(median "${bare_map[@]}")
-op=$(median "${ours_pss[@]}"); bp=$(median "${bare_pss[@]}")
+om=$(median "${ours_map[@]}"); bm=$(median "${bare_map[@]}"); xm=$(median "${open_map[@]}")
+op=$(median "${ours_pss[@]}"); bp=$(median "${bare_pss[@]}"); xp=$(median "${open_pss[@]}")
 um=$(median "${usable[@]}"); gm=$(median "${gaps[@]}")
 echo "RATIO startup_window_visible $(ratio "$om" "$bm")x ($om ms vs $bm ms)"
-# Our web process runs in WebKit's sandbox; the bare window's does not unless asked.
-xm=$(median "${boxed_map[@]}")
-echo "RATIO startup_window_visible_vs_sandboxed_bare $(ratio "$om" "$xm")x ($om ms vs $xm ms)"
 echo "RATIO startup_idle_pss $(ratio "$op" "$bp")x ($((op / 1024)) MiB vs $((bp / 1024)) MiB)"
+ou=$(median "${ours_uss[@]}"); bu=$(median "${bare_uss[@]}")
+echo "RATIO startup_idle_private $(ratio "$ou" "$bu")x ($((ou / 1024)) MiB vs $((bu / 1024)) MiB)"
+# What the sandbox costs the bare window itself.
+echo "RATIO startup_window_visible_vs_unsandboxed_bare $(ratio "$om" "$xm")x ($om ms vs $xm ms)"
+echo "RATIO startup_idle_pss_vs_unsandboxed_bare $(ratio "$op" "$xp")x ($((op / 1024)) MiB vs $((xp / 1024)) MiB)"
 echo "RATIO startup_page_usable $(ratio "$um" 1200)x ($um ms vs 1200 ms goal)"
 # The earliest any page could be usable here: shown as fast as the bare window, its steps taking
 # no time, then the splash's fixed 280 ms linger and 350 ms fade.

@@ -549,6 +549,8 @@ struct GtkShell::Impl {
                           : webkit_website_data_manager_new_ephemeral();
         WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data_manager);
         g_object_unref(data_manager);
+        // The page is the program's own, served from memory: no cache of pages or resources.
+        webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         webkit_web_context_set_sandbox_enabled(web, TRUE);
         if (const auto dir = web_extension_dir(); !dir.empty()) {
             webkit_web_context_set_web_extensions_directory(web, dir.c_str());
@@ -602,8 +604,28 @@ struct GtkShell::Impl {
         return ucm;
     }
 
+    // Only what the page's load needs: the rest (icon, kept state, colours) follows while the
+    // web process starts.
     void create_window() {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        WebKitWebContext* web = make_context();
+        WebKitUserContentManager* ucm = make_content_manager();
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", ucm,
+                                            nullptr));
+        g_object_unref(ucm);
+        g_object_unref(web);
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_enable_javascript(settings, TRUE);
+        // One page that never goes back or forward: nothing to keep for it.
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+        if (!options.gpu_compositing) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
+        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    }
+
+    void finish_window() {
         GtkWindow* w = GTK_WINDOW(window);
         gtk_window_set_title(w, ctx.window.title.c_str());
         GdkGeometry geo{};
@@ -618,20 +640,6 @@ struct GtkShell::Impl {
         g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
         g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
         restore_state();
-
-        WebKitWebContext* web = make_context();
-        WebKitUserContentManager* ucm = make_content_manager();
-        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", ucm,
-                                            nullptr));
-        g_object_unref(ucm);
-        g_object_unref(web);
-        WebKitSettings* settings = webkit_web_view_get_settings(view);
-        webkit_settings_set_enable_javascript(settings, TRUE);
-        if (!options.gpu_compositing) {
-            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        }
-        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
         paint_splash_background();
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show(GTK_WIDGET(view));
@@ -796,11 +804,14 @@ Status GtkShell::init(int* argc, char*** argv) {
 
 int GtkShell::run(const std::function<Status(GtkShell&)>& setup) {
     impl_->create_window();
+    // The web process starts with the load; what follows runs meanwhile. Nothing of the page
+    // is served, nor any command answered, before the main loop runs.
+    impl_->load_page();
+    impl_->finish_window();
     if (Status st = setup(*this); !st) {
         std::fprintf(stderr, "Failed to setup app: %s\n", st.error().c_str());
         return 101;
     }
-    impl_->load_page();
     gtk_main();
     return impl_->exit_code;
 }

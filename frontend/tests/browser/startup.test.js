@@ -111,6 +111,25 @@ test('a layout script that comes late keeps the splash up; the layout appears be
   await page.close();
 });
 
+test('the layout\'s script is asked for only once the steps are done, so that it never holds one up', async () => {
+  const page = await browser.newPage();
+  const asked = [];
+  page.on('request', (r) => {
+    if (/\/assets\/layout-[^/]*\.js$/.test(r.url())) asked.push(r.url());
+  });
+  await installFakeBackend(page, {
+    load_settings: {},
+    check_update: { gate: 'update', ok: { available: false, current: '35.0907', latest: '', url: '', sha256: '' } },
+  });
+  await page.goto(server.url + '/index.html');
+  await heldAt(page, 'update');
+  assert.deepEqual(asked, [], 'nothing of the layout while the last step works');
+  await release(page, 'update');
+  await page.waitForSelector('#designer-toolbar');
+  assert.equal(asked.length, 1);
+  await page.close();
+});
+
 test('without a command bridge the splash still completes and the defaults hold', async () => {
   const page = await browser.newPage();
   await page.goto(server.url + '/index.html');
