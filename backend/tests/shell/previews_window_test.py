@@ -58,6 +58,24 @@ const add = async (item, label, url, at, urlField) => {
   commit(input(urlField), url);
   preview().click();
 };
+// The page's calls of the program that have not been answered yet, by command.
+const inFlight = {};
+if (window === window.top && window.webkit) {
+  const h = window.webkit.messageHandlers.zirerir;
+  const real = h.postMessage.bind(h);
+  Object.defineProperty(h, 'postMessage', { value: (text) => {
+    let cmd = '';
+    try { cmd = JSON.parse(text).cmd; } catch (e) {}
+    inFlight[cmd] = (inFlight[cmd] || 0) + 1;
+    return real(text).finally(() => { inFlight[cmd] -= 1; });
+  } });
+}
+// The page has drawn what the last change did and has no feed fetch under way.
+const quiet = async () => {
+  await frames();
+  await until('the feed fetches to end', () => !inFlight.preview_rss_feed);
+  await frames();
+};
 const placeholder = (label) => $$('.placeholder span', rectOf(label)).map((s) => s.textContent.trim());
 
 run(async () => {
@@ -96,14 +114,15 @@ run(async () => {
                          placeholder: placeholder('video1') });
   try {
     await until('the stream to play', () => video.currentTime > 0.3, 15000);
-    // Summed over short steps: the clip loops.
+    // Summed over short steps (the clip loops); the test judges how far it got.
     let advanced = 0;
-    for (let i = 0, last = video.currentTime; i < 12; i++) {
-      await sleep(100);
+    let last = video.currentTime;
+    await until('the stream to run on', () => {
       const now = video.currentTime;
       if (now > last) advanced += now - last;
       last = now;
-    }
+      return advanced > 0.5;
+    }).catch(() => {});
     out.video = { ...state(), advanced };
   } catch (e) {
     out.video = { ...state(), failed: String(e) };
@@ -124,7 +143,8 @@ run(async () => {
   };
   await pick('rss1');
   commit(input('Interval (seconds)'), 60);
-  await sleep(1500);
+  // A lap's refetch that was under way has been served before the count starts.
+  await quiet();
   const served = async () => {
     const seen = (await act({ do: 'seen' })).seen;
     return Object.fromEntries(['/board.html', '/backdrop.html', '/feed.xml', '/media/index.m3u8']
@@ -147,7 +167,8 @@ run(async () => {
   await pick('rss1');
   await dragBy(centre($('[data-handle="se"]', rectOf('rss1'))), 30, 20);
   commit(input('Interval (seconds)'), 45);
-  await sleep(1500);
+  // What the edits set off has run: a fetch of the feed they started is served by now.
+  await quiet();
   watch.disconnect();
   const after = await served();
   out.edits = {
@@ -156,7 +177,7 @@ run(async () => {
     videoKept: $('video', rectOf('video1')) === video, videoResets: mark.resets, loadingShown: mark.loading,
     requested: Object.fromEntries(Object.keys(after).map((p) => [p, after[p] - mark.before[p]])),
   };
-  await sleep(300);
+  await frames();
   out.href = location.href;
   await act({ do: 'shot', name: 'previews-window.png' });
   return out;
