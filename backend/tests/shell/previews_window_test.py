@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from window_test import Home
+from window_test import Home, wait_for
 from window_driver import Driver, fixture_server, make_media, png
 
 BOARD = b"""<!doctype html><title>Board</title>
@@ -58,22 +58,11 @@ const add = async (item, label, url, at, urlField) => {
   commit(input(urlField), url);
   preview().click();
 };
-// The page's calls of the program that have not been answered yet, by command.
-const inFlight = {};
-if (window === window.top && window.webkit) {
-  const h = window.webkit.messageHandlers.zirerir;
-  const real = h.postMessage.bind(h);
-  Object.defineProperty(h, 'postMessage', { value: (text) => {
-    let cmd = '';
-    try { cmd = JSON.parse(text).cmd; } catch (e) {}
-    inFlight[cmd] = (inFlight[cmd] || 0) + 1;
-    return real(text).finally(() => { inFlight[cmd] -= 1; });
-  } });
-}
-// The page has drawn what the last change did and has no feed fetch under way.
+// The page has drawn what the last change did and every fetch of the feed it asked the
+// program for has been answered.
 const quiet = async () => {
   await frames();
-  await until('the feed fetches to end', () => !inFlight.preview_rss_feed);
+  await act({ do: 'quiet' });
   await frames();
 };
 const placeholder = (label) => $$('.placeholder span', rectOf(label)).map((s) => s.textContent.trim());
@@ -244,6 +233,14 @@ class PreviewsWindowTest(unittest.TestCase):
         driver = Driver(self.home, "previews")
         self.addCleanup(driver.stop)
         driver.actions["seen"] = lambda what: {"seen": list(self.seen)}
+
+        def quiet(what):
+            # Each fetch of the feed the server has had is answered in the bridge log.
+            def answered():
+                asked = [c for c in self.home.calls() if c["cmd"] == "preview_rss_feed"]
+                return self.seen.count("/feed.xml") <= len(asked)
+            return {} if wait_for(answered, 60) else {"error": "a fetch of the feed was not answered"}
+        driver.actions["quiet"] = quiet
         program = driver.start(STEPS, env={"no_proxy": "127.0.0.1", "NO_PROXY": "127.0.0.1"}, FIXTURE_URL=self.base)
         self.addCleanup(program.stop)
         out = driver.finish(90)

@@ -291,8 +291,9 @@ class WindowTest(unittest.TestCase):
     await Promise.all(loads);
     location.href = 'OUTSIDE/top.html';
     // The server has answered the navigation, which the program then turns down.
+    // (The program's refusal may cancel a fetch under way; the next one asks again.)
     for (;;) {
-      const seen = await (await fetch('OUTSIDE/seen')).json();
+      const seen = await fetch('OUTSIDE/seen').then((r) => r.json(), () => []);
       if (seen.includes('/top.html')) break;
     }
     window.open('OUTSIDE/popup.html');
