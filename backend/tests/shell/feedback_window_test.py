@@ -38,7 +38,8 @@ run(async () => {
   button(card, 'Save').click();
   await act({ do: 'player_stored' });
   // The notice of the save stands clear of the drawer: a real click reaches "+ Add Player".
-  const saved = toasts();
+  // It comes up once the page has the program's answer, which may be after the file is written.
+  const saved = await until('the notice of the save', () => toasts().length && toasts());
   await settled();  // slid in
   // The button's right end, where a toast in the window's corner would sit.
   const add = button(players, '+ Add Player').getBoundingClientRect();
