@@ -62,7 +62,7 @@ class SlowServer:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 server.pages.append(self.path.split("page=", 1)[-1])
-                server.release.wait(30)
+                server.release.wait(60)
                 body = b"ok"
                 self.send_response(200)
                 self.send_header("Content-Type", "text/plain")
@@ -105,32 +105,32 @@ class CrashWindowTest(unittest.TestCase):
 
     def kill_web_process(self, program, loads):
         """Kills the web process once the page has asked for its window `loads` times."""
-        up = wait_for(lambda: len(self.calls("show_main_window")) >= loads and web_processes(program.pid), 30)
+        up = wait_for(lambda: len(self.calls("show_main_window")) >= loads and web_processes(program.pid), 60)
         self.assertTrue(up, "the page did not come up; program output:\n" + program.output())
         os.kill(up[0], signal.SIGKILL)
         return up[0]
 
     def test_page_comes_back_after_its_web_process_is_killed(self):
         p = self.start()
-        self.assertTrue(wait_for(lambda: self.calls("show_main_window") and len(self.slow.pages) == 1, 30),
+        self.assertTrue(wait_for(lambda: self.calls("show_main_window") and len(self.slow.pages) == 1, 60),
                         p.output())
         first_page = self.slow.pages[0]
         killed = self.kill_web_process(p, 1)
         before = len(self.home.calls())
 
         # A new web process, and the page's start-up calls the back end once more.
-        self.assertTrue(wait_for(lambda: [w for w in web_processes(p.pid) if w != killed], 20), p.output())
+        self.assertTrue(wait_for(lambda: [w for w in web_processes(p.pid) if w != killed], 60), p.output())
         startup = ["show_main_window", "load_settings", "load_resolutions", "check_update"]
         after = lambda: {c["cmd"] for c in self.home.calls()[before:]}
-        self.assertTrue(wait_for(lambda: set(startup) <= after(), 30), (after(), p.output()))
+        self.assertTrue(wait_for(lambda: set(startup) <= after(), 60), (after(), p.output()))
         self.assertIsNone(p.proc.poll())
-        self.assertTrue(wait_for(lambda: p.window(timeout=1), 10), "the window is not shown")
+        self.assertTrue(wait_for(lambda: p.window(timeout=1), 60), "the window is not shown")
         self.assertEqual(p.output().count("the web process crashed; loading the page again\n"), 1, p.output())
 
         # The slow answer of the first page is dropped; the new page's own call is answered.
-        self.assertTrue(wait_for(lambda: len(self.slow.pages) == 2, 20), self.slow.pages)
+        self.assertTrue(wait_for(lambda: len(self.slow.pages) == 2, 60), self.slow.pages)
         self.slow.release.set()
-        probes = wait_for(lambda: (c := self.calls("probe_url")) and len(c) == 2 and c, 20)
+        probes = wait_for(lambda: (c := self.calls("probe_url")) and len(c) == 2 and c, 60)
         self.assertTrue(probes, self.home.calls())
         verdicts = {json.loads(c["args"])["url"].split("page=")[1]: c["verdict"] for c in probes}
         self.assertEqual(verdicts, {first_page: "dropped", self.slow.pages[1]: "accepted"})
@@ -139,7 +139,7 @@ class CrashWindowTest(unittest.TestCase):
         p = self.start()
         for loads in range(1, 4):
             self.kill_web_process(p, loads)
-        boxes = wait_for(lambda: named_windows("^" + TITLE + "$"), 20)
+        boxes = wait_for(lambda: named_windows("^" + TITLE + "$"), 60)
         self.assertTrue(boxes, p.output())
         message = (f"{TITLE} will close: its window's web process ended unexpectedly 3 times within a minute.\n\n"
                    "Please start it again. If this keeps happening, check that the WebKitGTK runtime is installed "
@@ -150,7 +150,7 @@ class CrashWindowTest(unittest.TestCase):
         self.assertEqual(len(web_processes(p.pid)), 0, "the page was loaded once more")
         x("xdotool", "windowfocus", "--sync", str(boxes[0]))
         x("xdotool", "key", "Return")
-        self.assertEqual(p.wait(15), 5, p.output())
+        self.assertEqual(p.wait(60), 5, p.output())
 
 
 if __name__ == "__main__":

@@ -157,7 +157,7 @@ class DraftWindowTest(unittest.TestCase):
             d = self.stored()
             return d and len(d["design"]["widgets"]) == 1 and d["feedback"]["name"] == "Ada Quay" \
                 and "It broke" in d["feedback"]["message"] and d["unsaved"]
-        if not wait_for(holds, 10):
+        if not wait_for(holds, 60):
             raise AssertionError(f"the draft does not hold the work: {self.stored()}")
         self.kept.set()
 
@@ -182,7 +182,7 @@ class DraftWindowTest(unittest.TestCase):
         self.assertEqual((seen["feedbackName"], seen["message"]), ("Ada Quay", "It broke"))
         x("xdotool", "mousemove", "--window", str(self.driver.main_window()), *map(str, seen["dontSave"]))
         x("xdotool", "click", "1")
-        self.assertEqual(program.wait(15), 0, program.output())
+        self.assertEqual(program.wait(60), 0, program.output())
         self.assertFalse(os.path.exists(self.draft))
 
     def test_work_comes_back_after_its_web_process_is_killed(self):
@@ -206,7 +206,7 @@ class DraftWindowTest(unittest.TestCase):
         with open(os.path.join(settings, "settings.json"), "w") as f:
             json.dump({"players": [{"id": "player-a", "name": "Lobby", "ip": f"127.0.0.1:{player.httpd.server_port}",
                                     "https": False, "dwsUsername": "admin", "dwsPassword": ""}]}, f)
-        self.driver.actions["held"] = lambda what: (player.asked.wait(30), self.kept.set()) and None
+        self.driver.actions["held"] = lambda what: (player.asked.wait(60), self.kept.set()) and None
         self.driver.actions["release"] = lambda what: player.release.set()
         program = self.start(UPLOAD)
         self.until_kept(program)

@@ -38,7 +38,8 @@ run(async () => {
   button(card, 'Save').click();
   await act({ do: 'player_stored' });
   // The notice of the save stands clear of the drawer: a real click reaches "+ Add Player".
-  const saved = toasts();
+  // It comes up once the page has the program's answer, which may be after the file is written.
+  const saved = await until('the notice of the save', () => toasts().length && toasts());
   await settled();  // slid in
   // The button's right end, where a toast in the window's corner would sit.
   const add = button(players, '+ Add Player').getBoundingClientRect();
@@ -132,7 +133,7 @@ class FeedbackWindowTest(unittest.TestCase):
             def with_password():
                 players = (self.settings() or {}).get("players") or []
                 return players if players and players[0].get("dwsPassword") else None
-            players = wait_for(with_password, 10)
+            players = wait_for(with_password, 60)
             if not players:
                 raise RuntimeError(f"no player stored: {self.settings()}")
             stored.append(players[0]["dwsPassword"])
@@ -142,7 +143,7 @@ class FeedbackWindowTest(unittest.TestCase):
         driver.actions["player_stored"] = player_stored
         program = driver.start(STEPS, env={"SSL_CERT_FILE": ca}, PLAYER_PASSWORD=PLAYER_PASSWORD)
         self.addCleanup(program.stop)
-        shown = driver.finish(60)
+        shown = driver.finish(90)
 
         self.assertEqual(shown["status"], "Thanks — your feedback was sent.", shown)
         self.assertIn("ok", shown["cls"].split())
@@ -156,7 +157,7 @@ class FeedbackWindowTest(unittest.TestCase):
         line = fake.stdout.readline()
         self.assertTrue(line.startswith("session "), line)
         session = json.loads(line.split(" ", 1)[1])
-        fake.wait(10)
+        fake.wait(60)
         self.assertTrue(session["connected"] and session["tls"], session)
         lines = session["lines"]
         self.assertTrue(lines[0].startswith("EHLO ") and lines[1].startswith("AUTH "), lines)

@@ -75,10 +75,10 @@ class FirstFrameWindowTest(unittest.TestCase):
                     json.dump({"theme": theme, "mode": mode}, f)
                 # A first start takes the look into the page's own storage, as any start does.
                 first = self.start()
-                self.assertTrue(wait_for(lambda: first.window(timeout=1), 30), first.output())
-                self.assertTrue(wait_for(lambda: any(c["cmd"] == "check_update" for c in self.home.calls()), 30))
+                self.assertTrue(wait_for(lambda: first.window(timeout=1), 60), first.output())
+                self.assertTrue(wait_for(lambda: any(c["cmd"] == "check_update" for c in self.home.calls()), 60))
                 subprocess.run([X_CLOSE, str(first.window())], check=True)
-                code, output = first.wait(15), first.output()
+                code, output = first.wait(60), first.output()
                 first.stop()
                 self.assertEqual(code, 0, output)
 

@@ -95,10 +95,10 @@ class GuardWindowTest(unittest.TestCase):
         self.addCleanup(driver.stop)
         driver.actions["web-process"] = lambda what: {"pid": web_processes(driver.program.pid)}
         driver.actions["page-reported"] = lambda what: {} if wait_for(
-            lambda: driver.reports.get("page") and "/picture.png" in self.seen, 30) else {"error": str(self.seen)}
+            lambda: driver.reports.get("page") and "/picture.png" in self.seen, 60) else {"error": str(self.seen)}
         program = driver.start(STEPS, env={"no_proxy": "127.0.0.1", "NO_PROXY": "127.0.0.1"}, FIXTURE_URL=self.base)
         self.addCleanup(program.stop)
-        out = driver.finish(60)
+        out = driver.finish(90)
 
         self.assertEqual(driver.reports["page"], [{"text": "Harbour board", "widths": [0, 0]}])
         self.assertTrue(out["pid"])

@@ -46,7 +46,7 @@ RESTARTED = SHOWN + r"""
 run(async () => {
   const splashFirst = !!$('.splash') && !$('#designer-toolbar');
   await designer();
-  await sleep(200);
+  await settled();
   await act({ do: 'shot', name: 'page-window-restarted-SHOT.png' });
   return { ...shown(), splashFirst };
 });
@@ -60,7 +60,7 @@ class PageWindowTest(unittest.TestCase):
         self.programs = []
         self.addCleanup(lambda: [p.stop() for p in self.programs])
 
-    def drive(self, name, steps, timeout=50):
+    def drive(self, name, steps, timeout=90):
         driver = Driver(self.home, name)
         self.addCleanup(driver.stop)
         self.programs.append(driver.start(steps))
@@ -79,7 +79,7 @@ class PageWindowTest(unittest.TestCase):
         self.addCleanup(driver.stop)
         program = driver.start(CHOOSE)
         self.programs.append(program)
-        chosen = driver.finish(40)
+        chosen = driver.finish(90)
         self.assertEqual({k: chosen["before"][k] for k in ("theme", "mode", "lang")},
                          {"theme": "illetes", "mode": "dark", "lang": "en"})
         expected = {"theme": "dragonera", "mode": "light", "lang": "de", "themeLabel": "Dragonera",
@@ -90,12 +90,12 @@ class PageWindowTest(unittest.TestCase):
         self.assertNotEqual(chosen["after"]["accent"], chosen["before"]["accent"])
 
         # Written to settings.json once the choice settles; the window closes as a user closes it.
-        stored = wait_for(lambda: (s := self.settings()) and s.get("language") == "de" and s, 5)
+        stored = wait_for(lambda: (s := self.settings()) and s.get("language") == "de" and s, 60)
         self.assertTrue(stored, self.settings())
         self.assertEqual({k: stored.get(k) for k in ("theme", "mode", "language")},
                          {"theme": "dragonera", "mode": "light", "language": "de"})
         subprocess.run([X_CLOSE, str(program.window())], check=True)
-        self.assertEqual(program.wait(10), 0, program.output())
+        self.assertEqual(program.wait(60), 0, program.output())
 
         # Up again in them: with the web view's own storage, and with settings.json alone.
         webkit_data = os.path.join(self.home.root, "data", IDENT, "webkit")
@@ -108,7 +108,7 @@ class PageWindowTest(unittest.TestCase):
                 self.addCleanup(again.stop)
                 p = again.start(RESTARTED, SHOT=case)
                 self.programs.append(p)
-                seen = again.finish(40)
+                seen = again.finish(90)
                 p.stop()
                 self.assertTrue(seen["splashFirst"], "the page did not start behind its splash")
                 self.assertEqual({k: seen[k] for k in expected}, expected)
@@ -122,8 +122,14 @@ run(async () => {
   await designer();
   let junk = [];
   for (let i = 0; i < 300; i++) { junk.push(new Array(100000).fill(i)); if (junk.length > 20) junk = []; }
+  // A collection has run once an object nothing holds is gone.
+  const canary = new WeakRef({});
+  await until('a garbage collection', () => {
+    junk.push(new Array(100000).fill(0));
+    if (junk.length > 20) junk = [];
+    return canary.deref() === undefined;
+  }, 60000);
   junk = null;
-  await sleep(300);
   const h = window.webkit.messageHandlers.zirerir;
   const reply = JSON.parse(await h.postMessage(JSON.stringify({ cmd: 'app_version', args: {} })));
   return { reply, own: Object.getOwnPropertyNames(h) };

@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from window_test import Home
+from window_test import Home, wait_for
 from window_driver import Driver, fixture_server, make_media, png
 
 BOARD = b"""<!doctype html><title>Board</title>
@@ -58,6 +58,13 @@ const add = async (item, label, url, at, urlField) => {
   commit(input(urlField), url);
   preview().click();
 };
+// The page has drawn what the last change did and every fetch of the feed it asked the
+// program for has been answered.
+const quiet = async () => {
+  await frames();
+  await act({ do: 'quiet' });
+  await frames();
+};
 const placeholder = (label) => $$('.placeholder span', rectOf(label)).map((s) => s.textContent.trim());
 
 run(async () => {
@@ -96,14 +103,15 @@ run(async () => {
                          placeholder: placeholder('video1') });
   try {
     await until('the stream to play', () => video.currentTime > 0.3, 15000);
-    // Summed over short steps: the clip loops.
+    // Summed over short steps (the clip loops); the test judges how far it got.
     let advanced = 0;
-    for (let i = 0, last = video.currentTime; i < 12; i++) {
-      await sleep(100);
+    let last = video.currentTime;
+    await until('the stream to run on', () => {
       const now = video.currentTime;
       if (now > last) advanced += now - last;
       last = now;
-    }
+      return advanced > 0.5;
+    }).catch(() => {});
     out.video = { ...state(), advanced };
   } catch (e) {
     out.video = { ...state(), failed: String(e) };
@@ -124,7 +132,8 @@ run(async () => {
   };
   await pick('rss1');
   commit(input('Interval (seconds)'), 60);
-  await sleep(1500);
+  // A lap's refetch that was under way has been served before the count starts.
+  await quiet();
   const served = async () => {
     const seen = (await act({ do: 'seen' })).seen;
     return Object.fromEntries(['/board.html', '/backdrop.html', '/feed.xml', '/media/index.m3u8']
@@ -147,7 +156,8 @@ run(async () => {
   await pick('rss1');
   await dragBy(centre($('[data-handle="se"]', rectOf('rss1'))), 30, 20);
   commit(input('Interval (seconds)'), 45);
-  await sleep(1500);
+  // What the edits set off has run: a fetch of the feed they started is served by now.
+  await quiet();
   watch.disconnect();
   const after = await served();
   out.edits = {
@@ -156,7 +166,7 @@ run(async () => {
     videoKept: $('video', rectOf('video1')) === video, videoResets: mark.resets, loadingShown: mark.loading,
     requested: Object.fromEntries(Object.keys(after).map((p) => [p, after[p] - mark.before[p]])),
   };
-  await sleep(300);
+  await frames();
   out.href = location.href;
   await act({ do: 'shot', name: 'previews-window.png' });
   return out;
@@ -223,6 +233,14 @@ class PreviewsWindowTest(unittest.TestCase):
         driver = Driver(self.home, "previews")
         self.addCleanup(driver.stop)
         driver.actions["seen"] = lambda what: {"seen": list(self.seen)}
+
+        def quiet(what):
+            # Each fetch of the feed the server has had is answered in the bridge log.
+            def answered():
+                asked = [c for c in self.home.calls() if c["cmd"] == "preview_rss_feed"]
+                return self.seen.count("/feed.xml") <= len(asked)
+            return {} if wait_for(answered, 60) else {"error": "a fetch of the feed was not answered"}
+        driver.actions["quiet"] = quiet
         program = driver.start(STEPS, env={"no_proxy": "127.0.0.1", "NO_PROXY": "127.0.0.1"}, FIXTURE_URL=self.base)
         self.addCleanup(program.stop)
         out = driver.finish(90)

@@ -94,7 +94,7 @@ class UnsavedWindowTest(unittest.TestCase):
 
     def test_close_asks_escape_cancels_dont_save_ends(self):
         driver, program = self.start(ASK)
-        seen = driver.finish(60)
+        seen = driver.finish(90)
         self.assertEqual(seen["question"], "Save changes to “New Project”?")
         self.assertEqual(seen["buttons"], ["Save", "Don't Save", "Cancel"])
         self.assertEqual(seen["focus"], "Save")
@@ -103,26 +103,26 @@ class UnsavedWindowTest(unittest.TestCase):
         self.assertIsNone(program.proc.poll(), program.output())
         x("xdotool", "mousemove", "--window", str(driver.main_window()), *map(str, seen["dontSave"]))
         x("xdotool", "click", "1")
-        self.assertEqual(program.wait(15), 0, program.output())
+        self.assertEqual(program.wait(60), 0, program.output())
 
     def test_a_waiting_settings_write_is_written_before_the_end(self):
         driver, program = self.start(PENDING_WRITE)
-        driver.finish(60)
-        self.assertEqual(program.wait(15), 0, program.output())
+        driver.finish(90)
+        self.assertEqual(program.wait(60), 0, program.output())
         self.assertEqual(self.settings().get("mode"), "light")
 
     def test_a_page_that_does_not_answer_does_not_keep_the_window(self):
         driver, program = self.start(NO_ANSWER + PENDING_WRITE)
-        driver.finish(60)
-        self.assertEqual(program.wait(15), 0, program.output())
+        driver.finish(90)
+        self.assertEqual(program.wait(60), 0, program.output())
         self.assertIn("the page did not answer the close of the window; closing", program.output())
 
     def test_the_web_process_gone_while_asking_ends_the_program(self):
         driver, program = self.start(ASK_ONLY)
-        driver.finish(60)
+        driver.finish(90)
         for pid in web_processes(program.pid):
             os.kill(pid, signal.SIGKILL)
-        self.assertEqual(program.wait(15), 0, program.output())
+        self.assertEqual(program.wait(60), 0, program.output())
         self.assertIn("while the window was closing", program.output())
 
 

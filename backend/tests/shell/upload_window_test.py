@@ -8,7 +8,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 from window_test import Home, Program, wait_for
@@ -32,6 +31,8 @@ DRIVER = r"""
     };
     tick();
   });
+  // The window shows what the page holds once it has drawn two more frames.
+  const drawn = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const button = (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
   const fill = (input, value) => {
     input.value = value;
@@ -89,7 +90,10 @@ DRIVER = r"""
     const seen = trace(card);
     card.querySelector('.upload-icon-btn').click();
     await until('the end of the upload', () => card.querySelector('.pill.success, .pill.err'), 40000);
-    await new Promise((r) => setTimeout(r, 300));
+    // What comes with the end: the device's rows and the toast. The test judges what is there.
+    await until('the upload to be shown', () => deviceRows(card).length && document.querySelector('.toast'))
+      .catch(() => {});
+    await drawn();
     report('zz_uploaded', {
       stages: seen.stages,
       messages: seen.messages,
@@ -104,7 +108,9 @@ DRIVER = r"""
     const drawer = await openDrawer();
     const cards = [...drawer.querySelectorAll('.player-row')];
     for (const c of cards) c.querySelector('.toggle-btn').click();
-    await new Promise((r) => setTimeout(r, 200));
+    await until('the cards to open', () => cards.every((c) => c.querySelector('input.pf') && deviceRows(c).length))
+      .catch(() => {});
+    await drawn();
     report('zz_cards', cards.map((c) => ({
       name: c.querySelector('.name').textContent.trim(),
       pill: c.querySelector('.pill').textContent.trim(),
@@ -135,7 +141,7 @@ class UploadWindowTest(unittest.TestCase):
             self.assertTrue(got, "no report from the page; program output:\n" + program.output())
             self.assertEqual(got[0]["cmd"], until_cmd, got[0]["args"])
             os.makedirs(SHOTS, exist_ok=True)
-            time.sleep(1.5)  # the window paints a little behind the page's own state
+            # The page reports once it has drawn what it reports.
             subprocess.run(["import", "-window", "root", os.path.join(SHOTS, shot)], capture_output=True)
             before_stop()
             return json.loads(got[0]["args"]), self.home.calls()
@@ -167,7 +173,7 @@ class UploadWindowTest(unittest.TestCase):
 
         saved = []
         shown, calls = self.run_window("first", "upload", address, "zz_uploaded", "upload-window-uploaded.png",
-                                       lambda: saved.append(wait_for(saved_with_identity, 10)))
+                                       lambda: saved.append(wait_for(saved_with_identity, 60)))
         self.assertEqual(shown["pill"], "● Uploaded", shown)
         self.assertEqual(shown["stages"], ["starting", "connecting", "compiling", "uploading-background",
                                            "uploading-script", "rebooting", "done"])
@@ -186,7 +192,7 @@ class UploadWindowTest(unittest.TestCase):
         fake.stdin.close()
         seen = [json.loads(line.split(" ", 1)[1]) for line in fake.stdout.read().splitlines()
                 if line.startswith("request ")]
-        fake.wait(10)
+        fake.wait(60)
         done = [(r["method"], r["path"], r.get("file")) for r in seen if r["authorized"]]
         self.assertEqual(done[0][:2], ("GET", "/api/v1/info"))
         self.assertEqual([f for m, _, f in done if m == "PUT" and f], [done[1][2], "autorun.brs"])

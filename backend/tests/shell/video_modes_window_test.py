@@ -32,12 +32,14 @@ const playing = async (label) => {
   } catch (e) {
     return { failed: String(e), error: video.error && video.error.code, readyState: video.readyState };
   }
+  // Summed over the frames the page draws (the clip loops); the test judges how far it got.
   let advanced = 0;
-  for (let i = 0, last = video.currentTime; i < 10; i++) {
-    await sleep(100);
+  let last = video.currentTime;
+  await until(label + ' to run on', () => {
     if (video.currentTime > last) advanced += video.currentTime - last;
     last = video.currentTime;
-  }
+    return advanced > 0.5;
+  }).catch(() => {});
   return { width: video.videoWidth, height: video.videoHeight, error: video.error && video.error.code, advanced };
 };
 run(async () => {

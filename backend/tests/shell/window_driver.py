@@ -24,14 +24,20 @@ SHOTS = os.environ.get("ZIRERIR_SHOTS", os.path.join(os.getcwd(), "gui-screensho
 # the top document of the app's own page and reports a failure with its stack.
 PRELUDE = r"""
 const CONTROL = 'CONTROL_URL';
-const act = async (what) => {
+const send = async (what) => {
   const r = await fetch(CONTROL + '/act', { method: 'POST', body: JSON.stringify(what) });
   const answer = await r.json();
   if (answer.error) throw new Error(what.do + ': ' + answer.error);
   return answer;
 };
+// A drag runs here step by step, each step once the page has seen the one before; a shot is
+// taken once the page has drawn what it holds.
+const act = async (what) => {
+  if (what.do === 'drag') return drag(what.from, what.to, what.steps ?? 8);
+  if (what.do === 'shot') await frames(3);
+  return send(what);
+};
 const report = (name, value) => act({ do: 'report', name, value });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Resolves after the page has drawn n more frames: what the last change set off is laid out.
 const frames = (n = 2) => new Promise((resolve) => {
   const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
@@ -101,6 +107,31 @@ const pointer = async (what) => {
   await act(what);
   await until('the pointer to reach the page', () => releasesIn >= want);
   await frames();
+};
+// The pointer's own events as the page receives them: a drag's next step waits for the last.
+let movesIn = 0;
+let pressesIn = 0;
+let liftsIn = 0;
+addEventListener('pointermove', () => movesIn++, true);
+addEventListener('pointerdown', () => pressesIn++, true);
+addEventListener('pointerup', () => liftsIn++, true);
+const moveTo = async (at) => {
+  const want = movesIn + 1;
+  const { moved } = await send({ do: 'move', at });
+  if (moved) await until('the pointer move to ' + at + ' to reach the page', () => movesIn >= want);
+};
+const drag = async (from, to, steps) => {
+  await moveTo(from);
+  const pressed = pressesIn + 1;
+  await send({ do: 'down' });
+  await until('the press to reach the page', () => pressesIn >= pressed);
+  for (let i = 1; i <= steps; i++) {
+    await moveTo([Math.round(from[0] + (to[0] - from[0]) * i / steps), Math.round(from[1] + (to[1] - from[1]) * i / steps)]);
+  }
+  const lifted = liftsIn + 1;
+  await send({ do: 'up' });
+  await until('the release to reach the page', () => liftsIn >= lifted);
+  return {};
 };
 const toasts = () => $$('.toast').map((e) => e.textContent.trim());
 // The text of the next toast to come up; ask before the step that shows it.
@@ -182,6 +213,30 @@ def fixture_server(test, handler):
     return f"http://127.0.0.1:{server.server_port}"
 
 
+def pointer_at():
+    out = x("xdotool", "getmouselocation", "--shell")
+    vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return vals.get("X"), vals.get("Y")
+
+
+def grab(win):
+    """What the window shows now, as raw RGB bytes; empty when it cannot be read."""
+    r = subprocess.run(["import", "-window", str(win), "-depth", "8", "rgb:-"], capture_output=True, timeout=60)
+    return r.stdout if r.returncode == 0 else b""
+
+
+def settled(win, ready, timeout=60):
+    """The window's picture once it is ready(picture) and the next grab shows the same."""
+    last = None
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        shot = grab(win)
+        if shot and shot == last and ready(shot):
+            return shot
+        last = shot
+    raise RuntimeError(f"window {win} did not settle")
+
+
 class PageFailed(AssertionError):
     pass
 
@@ -239,7 +294,7 @@ class Driver:
         self.program = Program(self.home, **env)
         return self.program
 
-    def finish(self, timeout=50):
+    def finish(self, timeout=90):
         """Waits for the page's script to end; returns its value or raises its failure."""
         try:
             kind, value = self.outcome.get(timeout=timeout)
@@ -252,7 +307,7 @@ class Driver:
     # Actions --------------------------------------------------------------------------
 
     def main_window(self):
-        win = self.program.window(timeout=20)
+        win = self.program.window(timeout=60)
         if win is None:
             raise RuntimeError("no window")
         return win
@@ -271,8 +326,10 @@ class Driver:
         if kind in self.actions:
             return self.actions[kind](what) or {}
         with self.lock:  # one user at the keyboard
-            if kind == "drag":
-                self.drag(what["from"], what["to"], what.get("steps", 8))
+            if kind == "move":
+                return {"moved": self.move(what["at"])}
+            elif kind in ("down", "up"):
+                x("xdotool", "mouse" + kind, "1")
             elif kind == "click":
                 win = self.main_window()
                 x("xdotool", "mousemove", "--window", str(win), *map(str, what["at"]))
@@ -293,28 +350,23 @@ class Driver:
     def focus(self, win):
         x("xdotool", "windowfocus", "--sync", str(win))
 
-    def drag(self, start, end, steps):
-        win = str(self.main_window())
-        x("xdotool", "mousemove", "--window", win, str(start[0]), str(start[1]))
-        time.sleep(0.05)
-        x("xdotool", "mousedown", "1")
-        for i in range(1, steps + 1):
-            px = round(start[0] + (end[0] - start[0]) * i / steps)
-            py = round(start[1] + (end[1] - start[1]) * i / steps)
-            x("xdotool", "mousemove", "--window", win, str(px), str(py))
-            time.sleep(0.03)
-        time.sleep(0.05)
-        x("xdotool", "mouseup", "1")
-        time.sleep(0.1)
+    def move(self, at):
+        """Moves the pointer to a point of the main window; whether it went anywhere (no event
+        comes of a move to where it is)."""
+        before = pointer_at()
+        x("xdotool", "mousemove", "--window", str(self.main_window()), *map(str, at))
+        return pointer_at() != before
 
     def answer_dialog(self, path, save):
-        """Types path into the GTK file dialog that comes up, or cancels it when path is None."""
+        """Types path into the GTK file dialog that comes up, or cancels it when path is None.
+        Each key step waits until the dialog has drawn what the keys before it did."""
         main = self.main_window()
-        found = wait_for(lambda: [w for w in visible_windows(self.program.pid) if w != main], 15)
+        found = wait_for(lambda: [w for w in visible_windows(self.program.pid) if w != main], 60)
         if not found:
             raise RuntimeError("no file dialog came up")
         dialog = found[0]
-        time.sleep(0.4)  # the chooser fills its widgets after it maps
+        # The chooser fills its widgets after it maps: it has drawn something and holds still.
+        drawn = settled(dialog, lambda shot: len(set(shot[i:i + 3] for i in range(0, len(shot), 3 * 97))) > 1)
         self.focus(dialog)
         if path is None:
             x("xdotool", "key", "Escape")
@@ -322,17 +374,18 @@ class Driver:
             # Save: the name field has the focus and takes a whole path. Open: Ctrl+L opens
             # the location field.
             x("xdotool", "key", "ctrl+a" if save else "ctrl+l")
-            time.sleep(0.2)
+            drawn = settled(dialog, lambda shot: shot != drawn)
             if not save:
                 x("xdotool", "key", "ctrl+a")
             x("xdotool", "type", "--delay", "15", path)
-            time.sleep(0.3)
+            # The typed path is in the field (and any completion it set off) before Enter.
+            settled(dialog, lambda shot: shot != drawn)
             x("xdotool", "key", "Return")
-        if not wait_for(lambda: dialog not in visible_windows(self.program.pid), 10):
+        if not wait_for(lambda: dialog not in visible_windows(self.program.pid), 60):
             raise RuntimeError("the file dialog stayed open")
 
     def screenshot(self, name):
-        time.sleep(0.8)  # the window paints a little behind the page's own state
+        # The page asks for it once it has drawn the state it shows (see act in PRELUDE).
         os.makedirs(SHOTS, exist_ok=True)
         path = os.path.join(SHOTS, name)
         subprocess.run(["import", "-window", "root", path], capture_output=True, timeout=30)

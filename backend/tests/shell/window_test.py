@@ -24,11 +24,20 @@ X_CLOSE = os.environ.get("ZIRERIR_X_CLOSE", "x_close_window")
 IDENT = "com.tessellink.zirerir"
 TITLE = "Lumatrope Zirerir"
 
-# Keeps the page from ever reaching the program: it then never calls show_main_window.
+# Keeps the page from ever reaching the program: it then never calls show_main_window. Each
+# call it holds back is told to the program as zz_withheld, so a test sees when the page has
+# tried to show its window.
 SILENT_PAGE = """
 if (window === window.top) {
-  Object.defineProperty(window.webkit.messageHandlers.zirerir, 'postMessage',
-                        { value: () => new Promise(() => {}), writable: false, configurable: false });
+  const h = window.webkit.messageHandlers.zirerir;
+  const real = h.postMessage.bind(h);
+  const withheld = (text) => {
+    let cmd = '';
+    try { cmd = JSON.parse(text).cmd; } catch (e) {}
+    real(JSON.stringify({ cmd: 'zz_withheld', args: { cmd } })).catch(() => {});
+    return new Promise(() => {});
+  };
+  Object.defineProperty(h, 'postMessage', { value: withheld, writable: false, configurable: false });
 }
 """
 
@@ -109,6 +118,10 @@ class Home:
         with open(self.bridge_log) as f:
             return [json.loads(line) for line in f if line.strip()]
 
+    def withheld(self, cmd):
+        """Whether the silent page has tried to call cmd (see SILENT_PAGE)."""
+        return any(c["cmd"] == "zz_withheld" and json.loads(c["args"]).get("cmd") == cmd for c in self.calls())
+
     @property
     def store(self):
         return os.path.join(self.root, "programdata", "Tessellink", "Lumatrope", "Zirerir", "backgrounds")
@@ -133,7 +146,7 @@ class Program:
     def pid(self):
         return self.proc.pid
 
-    def window(self, timeout=40):
+    def window(self, timeout=60):
         wins = wait_for(lambda: visible_windows(self.pid), timeout)
         return wins[0] if wins else None
 
@@ -190,7 +203,7 @@ class WindowTest(unittest.TestCase):
         blocker = os.path.join(self.home.root, "file")
         open(blocker, "w").close()
         p = self.start(ProgramData=os.path.join(blocker, "pd"))
-        self.assertEqual(p.wait(30), 101)
+        self.assertEqual(p.wait(60), 101)
         self.assertIn("Failed to setup app: Not a directory (os error 20)\n", p.output())
         self.assertEqual(visible_windows(p.pid), [])
 
@@ -199,7 +212,7 @@ class WindowTest(unittest.TestCase):
         os.makedirs(shared)
         os.chmod(shared, 0o777)
         p = self.start()
-        self.assertEqual(p.wait(30), 101)
+        self.assertEqual(p.wait(60), 101)
         self.assertIn(f"Failed to setup app: settings folder {shared}: writable by other users (mode 0777)\n", p.output())
         self.assertFalse(os.path.exists(os.path.join(shared, "backgrounds")))
         self.assertEqual(visible_windows(p.pid), [])
@@ -209,10 +222,14 @@ class WindowTest(unittest.TestCase):
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                seen.append(self.path)
-                body = b"<!doctype html><title>outside</title><p>outside page</p>"
+                if self.path == "/seen":  # what the page waits on, not a page of its own
+                    body, kind = json.dumps(seen).encode(), "application/json"
+                else:
+                    seen.append(self.path)
+                    body, kind = b"<!doctype html><title>outside</title><p>outside page</p>", "text/html"
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Type", kind)
+                self.send_header("Access-Control-Allow-Origin", "*")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
@@ -252,31 +269,43 @@ class WindowTest(unittest.TestCase):
     call('zz_top_elsewhere', { href: location.href }).catch(() => {});
     return;
   }
-  const run = () => {
+  const run = async () => {
     call('zz_top', { secure: window.isSecureContext }).catch(() => {});
+    const loads = [];
     for (const src of ['OUTSIDE/frame.html', 'zirerir://localhost/index.html']) {
       const f = document.createElement('iframe');
+      loads.push(new Promise((r) => { f.onload = r; }));
       f.src = src;
       document.body.appendChild(f);
     }
     const files = FILES;
     for (const [name, path] of Object.entries(files)) {
       const img = new Image();
-      img.onload = () => call('zz_image', { name, ok: true });
-      img.onerror = () => call('zz_image', { name, ok: false });
+      loads.push(new Promise((r) => {
+        img.onload = () => r(call('zz_image', { name, ok: true }).catch(() => {}));
+        img.onerror = () => r(call('zz_image', { name, ok: false }).catch(() => {}));
+      }));
       img.src = 'zr-asset://localhost/' + encodeURIComponent(path);
     }
-    setTimeout(() => { location.href = 'OUTSIDE/top.html'; }, 1500);
-    setTimeout(() => { window.open('OUTSIDE/popup.html'); }, 1600);
-    setTimeout(() => call('zz_after_nav', { href: location.href }).catch(() => {}), 3000);
+    // The frames have made their calls and the images are told before the page tries to leave.
+    await Promise.all(loads);
+    location.href = 'OUTSIDE/top.html';
+    // The server has answered the navigation, which the program then turns down.
+    // (The program's refusal may cancel a fetch under way; the next one asks again.)
+    for (;;) {
+      const seen = await fetch('OUTSIDE/seen').then((r) => r.json(), () => []);
+      if (seen.includes('/top.html')) break;
+    }
+    window.open('OUTSIDE/popup.html');
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    call('zz_after_nav', { href: location.href }).catch(() => {});
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();
 })();
 """.replace("OUTSIDE", outside).replace("FILES", json.dumps(files)))
         p = self.start(ZIRERIR_TEST_USER_SCRIPT=script)
         self.assertIsNotNone(p.window(), p.output())
-        wait_for(lambda: any(c["cmd"] == "zz_after_nav" for c in self.home.calls()), 20)
-        time.sleep(0.5)
+        wait_for(lambda: any(c["cmd"] == "zz_after_nav" for c in self.home.calls()), 60)
         calls = self.home.calls()
         by_cmd = {}
         for c in calls:
@@ -335,7 +364,7 @@ class WindowTest(unittest.TestCase):
 """)
         p = self.start(ZIRERIR_TEST_USER_SCRIPT=script)
         self.assertIsNotNone(p.window(), p.output())
-        done = wait_for(lambda: [c for c in self.home.calls() if c["cmd"] == "zz_deep_done"], 30)
+        done = wait_for(lambda: [c for c in self.home.calls() if c["cmd"] == "zz_deep_done"], 60)
         self.assertTrue(done, p.output())
         answers = json.loads(done[0]["args"])
         self.assertEqual(json.loads(answers["first"]), {"err": "command arguments nest deeper than 128 levels"})
@@ -353,10 +382,10 @@ class WindowTest(unittest.TestCase):
         for silent in (False, True):
             with self.subTest(silent=silent):
                 env = {"ZIRERIR_TEST_USER_SCRIPT": self.home.script("silent.js", SILENT_PAGE),
-                       "ZIRERIR_TEST_WATCHDOG_SECONDS": "6"} if silent else {}
+                       "ZIRERIR_TEST_WATCHDOG_SECONDS": "20"} if silent else {}
                 first = self.start(**env)
                 if silent:
-                    time.sleep(3)
+                    self.assertTrue(wait_for(lambda: self.home.withheld("show_main_window"), 60), first.output())
                     self.assertEqual(visible_windows(first.pid), [])
                     cover = None
                 else:
@@ -364,7 +393,7 @@ class WindowTest(unittest.TestCase):
                     self.assertIsNotNone(win, first.output())
                     cover_proc = subprocess.Popen(["xmessage", "-geometry", "1920x1080+0+0", "-title", "cover", "cover"])
                     self.helpers.append(cover_proc)
-                    cover = wait_for(lambda: named_windows("^cover$"), 10)[0]
+                    cover = wait_for(lambda: named_windows("^cover$"), 60)[0]
                     x("xdotool", "windowfocus", "--sync", str(cover))
                     self.assertNotEqual(focused(), win)
 
@@ -376,21 +405,21 @@ class WindowTest(unittest.TestCase):
                 # Handed over, not timed out: without an answer the second start waits 5 s and ends with 4.
                 self.assertLess(took, 4.5)
 
-                win = wait_for(lambda: visible_windows(first.pid), 5)
+                win = wait_for(lambda: visible_windows(first.pid), 60)
                 self.assertTrue(win, "the first window did not come up")
                 win = win[0]
-                self.assertTrue(wait_for(lambda: focused() == win, 5), "the first window has no focus")
+                self.assertTrue(wait_for(lambda: focused() == win, 60), "the first window has no focus")
                 if cover is not None:
                     order = stacking()
                     self.assertLess(order.index(win), order.index(cover), "not above the other window")
                 self.assertIsNone(first.proc.poll())
                 if silent:
                     # Brought up by a second start only: the watchdog still ends it.
-                    boxes = wait_for(lambda: named_windows("^" + TITLE + "$"), 15)
+                    boxes = wait_for(lambda: named_windows("^" + TITLE + "$"), 60)
                     self.assertTrue(boxes, first.output())
                     x("xdotool", "windowfocus", "--sync", str(boxes[0]))
                     x("xdotool", "key", "Return")
-                    self.assertEqual(first.wait(10), 5)
+                    self.assertEqual(first.wait(60), 5)
                 first.stop()
                 for h in self.helpers:
                     h.kill()
@@ -411,24 +440,24 @@ class WindowTest(unittest.TestCase):
         silent = self.home.script("silent.js", SILENT_PAGE)
         # The page that never asks for its window: message, box, and 5 once the box is dismissed.
         p = self.start(ZIRERIR_TEST_USER_SCRIPT=silent, ZIRERIR_TEST_WATCHDOG_SECONDS="2")
-        boxes = wait_for(lambda: named_windows("^" + TITLE + "$"), 20)
+        boxes = wait_for(lambda: named_windows("^" + TITLE + "$"), 60)
         self.assertTrue(boxes, p.output())
         self.assertIn(f"{TITLE} could not bring up its window within 2 seconds and will close.\n\n"
                       "Please start it again. If this keeps happening, check that the WebKitGTK runtime is "
                       "installed and working.\n", p.output())
-        time.sleep(0.5)
-        self.assertIsNone(p.proc.poll(), "ended before the box was dismissed")
-        self.assertEqual(visible_windows(p.pid), [])
         x("xdotool", "windowfocus", "--sync", str(boxes[0]))
+        self.assertIsNone(p.proc.poll(), "ended before the box was dismissed")
+        self.assertEqual(named_windows("^" + TITLE + "$"), boxes)
+        self.assertEqual(visible_windows(p.pid), [])
         x("xdotool", "key", "Return")
-        self.assertEqual(p.wait(10), 5)
-        self.assertTrue(wait_for(lambda: not named_windows("^" + TITLE + "$"), 5))
+        self.assertEqual(p.wait(60), 5)
+        self.assertTrue(wait_for(lambda: not named_windows("^" + TITLE + "$"), 60))
 
-        # A page that shows its window in time: no box, the program stays.
-        # The delay leaves a loaded machine time to bring the page up.
-        p = self.start(ZIRERIR_TEST_WATCHDOG_SECONDS="10")
+        # A page that shows its window in time: no box, the program stays past the watchdog's
+        # time. The delay leaves a loaded machine time to bring the page up.
+        p = self.start(ZIRERIR_TEST_WATCHDOG_SECONDS="20")
         self.assertIsNotNone(p.window())
-        time.sleep(11)
+        time.sleep(max(0.0, p.started + 23 - time.monotonic()))
         self.assertIsNone(p.proc.poll())
         self.assertEqual(named_windows("^" + TITLE + "$"), [])
         self.assertNotIn("could not bring up", p.output())
@@ -438,7 +467,7 @@ class WindowTest(unittest.TestCase):
         p = self.start(SHIPPED, ZIRERIR_TEST_USER_SCRIPT=self.home.script("silent.js", SILENT_PAGE),
                        ZIRERIR_TEST_WATCHDOG_SECONDS="1")
         self.assertIsNotNone(p.window(), p.output())
-        time.sleep(2.5)
+        time.sleep(2.5)  # well past the 1 s watchdog asked for
         self.assertIsNone(p.proc.poll(), p.output())
         self.assertEqual(named_windows("^" + TITLE + "$"), [])
         self.assertFalse(os.path.exists(self.home.bridge_log))
@@ -457,10 +486,11 @@ class WindowTest(unittest.TestCase):
 
         x("xdotool", "windowsize", "--sync", str(win), "1500", "950")
         x("xdotool", "windowmove", "--sync", str(win), "20", "30")
-        self.assertTrue(wait_for(lambda: geometry(win) == (20, 30, 1500, 950), 5))
-        time.sleep(0.3)
+        self.assertTrue(wait_for(lambda: geometry(win) == (20, 30, 1500, 950), 60))
+        # No wait for the program to take the new geometry in: X hands it its configure events
+        # before the close request sent after them.
         subprocess.run([X_CLOSE, str(win)], check=True)
-        self.assertEqual(p.wait(10), 0)
+        self.assertEqual(p.wait(60), 0)
         # The web view keeps its data in folders named after the identifier, not the program.
         for base in ("data", "cache"):
             self.assertTrue(os.path.isdir(os.path.join(self.home.root, base, IDENT, "webkit")), base)
@@ -472,7 +502,7 @@ class WindowTest(unittest.TestCase):
 
         # The next start is hidden until the page asks, then comes up where it was left.
         p = self.start(ZIRERIR_TEST_USER_SCRIPT=self.home.script("silent.js", SILENT_PAGE))
-        time.sleep(3)
+        self.assertTrue(wait_for(lambda: self.home.withheld("show_main_window"), 60), p.output())
         self.assertEqual(visible_windows(p.pid), [])
         p.stop()
         p = self.start()

@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { EventEmitter } from 'node:events';
-import { serve, distDir, launch, installFakeBackend, screenshot, calls, frames } from './support.js';
+import { serve, distDir, launch, installFakeBackend, screenshot, calls, frames, heldAt, release } from './support.js';
 
 let server, browser, media;
 let liveTries = 0;
@@ -127,14 +127,20 @@ test('a feed rotates at its interval, refetches at the last item, and shows text
       { title: 'Third', lead: 'three', image: '' },
     ],
   };
+  // The first fetch and the lap's refetch are each held until the test has seen the page ask.
   const { page } = await openWith(project({ widgets: [widget({ kind: 'rss', url: fx('feed.xml'), intervalSeconds: 1 })] }), {
-    preview_rss_feed: { delayMs: 1500, ok: feed },
+    preview_rss_feed: { gate: 'first', ok: feed },
   });
+  await heldAt(page, 'first');
+  await page.evaluate((lap) => { window.__answers.preview_rss_feed = lap; }, { gate: 'lap', ok: feed });
+  await release(page, 'first');
   await page.getByText('First <img', { exact: false }).waitFor();
   await page.getByText('Second').waitFor();
   assert.equal(await page.locator('.rss img').count(), 0, 'a javascript: picture is not shown');
   await page.getByText('Third').waitFor();
+  await heldAt(page, 'lap');
   await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === 'preview_rss_feed').length === 2);
+  await release(page, 'lap');
   await page.getByText('First <img', { exact: false }).waitFor();
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   const fetches = (await calls(page)).filter((c) => c.cmd === 'preview_rss_feed');

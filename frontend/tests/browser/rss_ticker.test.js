@@ -17,8 +17,16 @@ const fetched = (path, n) => new Promise((resolve) => {
   check();
 });
 
-// Later fetches answer slowly, so the last item of a lap stays up long enough to be seen.
-const slowAfterFirst = (body) => (n) => ({ status: 200, body, delayMs: n > 1 ? 400 : 0 });
+// Fetches after the first wait until the test lets them through (lapDone), so the last item
+// of a lap stays up until the test has seen it.
+const laps = {};  // path -> { opened, open }
+const lap = (path) => (laps[path] ??= (() => {
+  let open;
+  const opened = new Promise((r) => { open = r; });
+  return { opened, open };
+})());
+const lapDone = (path) => lap(path).open();
+const heldAfterFirst = (body) => (n) => ({ status: 200, body, held: n > 1 });
 
 before(async () => {
   server = await serve(undefined, (req, res) => {
@@ -33,7 +41,7 @@ before(async () => {
       let f = feeds[url.pathname] ?? { status: 404, body: '' };
       if (typeof f === 'function') f = f(fetches[url.pathname]);
       const answer = () => res.writeHead(f.status, { 'content-type': 'application/xml' }).end(f.body);
-      if (f.delayMs) setTimeout(answer, f.delayMs);
+      if (f.held) lap(url.pathname).opened.then(answer);
       else answer();
       return true;
     }
@@ -47,6 +55,7 @@ before(async () => {
   browser = await launch();
 });
 after(async () => {
+  for (const g of Object.values(laps)) g.open();
   await browser?.close();
   await server?.close();
 });
@@ -128,7 +137,7 @@ const feedUrl = (name) => `${server.url}/feeds/${name}`;
 const titleIs = (page, t) => until(page, (x) => document.getElementById('rss-title')?.textContent === x, t);
 
 test('items show one at a time, with picture, source name and logo', async () => {
-  feeds['/feeds/a.xml'] = slowAfterFirst(rss([
+  feeds['/feeds/a.xml'] = heldAfterFirst(rss([
     { title: 'First', description: '<p>Hello <b>world</b></p>', enclosure: '/img/one.svg' },
     { title: 'Second', description: 'Plain', media: '/img/two.svg' },
     { title: 'Third', description: 'Pic <img src="/img/three.svg"> inline' },
@@ -149,13 +158,15 @@ test('items show one at a time, with picture, source name and logo', async () =>
   const third = await state(page);
   assert.deepEqual([third.title, third.lead, third.image], ['Third', 'Pic inline', '/img/three.svg']);
   // The last item of a lap fetches the feed again, and the lap starts over.
+  await fetched('/feeds/a.xml', before + 1);
+  lapDone('/feeds/a.xml');
   await titleIs(page, 'First');
   assert.equal(fetches['/feeds/a.xml'], before + 1);
   await page.close();
 });
 
 test('at most twelve items of a longer feed', async () => {
-  feeds['/feeds/twenty.xml'] = slowAfterFirst(rss(numbered(20)));
+  feeds['/feeds/twenty.xml'] = heldAfterFirst(rss(numbered(20)));
   const page = await open({ url: feedUrl('twenty.xml'), intervalSeconds: 0 });
   await titleIs(page, 'Item 1');
   const seen = [];
@@ -164,6 +175,7 @@ test('at most twelve items of a longer feed', async () => {
     seen.push((await state(page)).title);
   }
   assert.deepEqual(seen, numbered(12).slice(1).map((x) => x.title));
+  lapDone('/feeds/twenty.xml');
   await titleIs(page, 'Item 1');
   await page.close();
 });
@@ -307,7 +319,7 @@ test('feed URL messages: empty hides, another URL loads that feed, others are ig
 });
 
 test('an Atom feed takes its name from the feed title and its items from the entries', async () => {
-  feeds['/feeds/atom.xml'] = slowAfterFirst(`<?xml version="1.0"?><feed xmlns="http://www.w3.org/2005/Atom">
+  feeds['/feeds/atom.xml'] = heldAfterFirst(`<?xml version="1.0"?><feed xmlns="http://www.w3.org/2005/Atom">
 <title> Atom   Source </title><icon>/img/icon.svg</icon>
 <entry><title>Entry one</title><summary>Sum &amp; more</summary></entry>
 <entry><title>Entry two</title><content type="html">&lt;p&gt;Body&lt;/p&gt;</content></entry></feed>`);
@@ -318,5 +330,6 @@ test('an Atom feed takes its name from the feed title and its items from the ent
   await page.clock.runFor(1000);
   s = await state(page);
   assert.deepEqual([s.title, s.lead], ['Entry two', 'Body']);
+  lapDone('/feeds/atom.xml');
   await page.close();
 });

@@ -47,7 +47,7 @@ export async function launch() {
 }
 
 // Installs a fake back end in the page before any script runs. `answers` maps a command
-// name to a value, or to { err: 'message' }, or to { delayMs, ok|err }, or to
+// name to a value, or to { err: 'message' }, or to
 // { gate: 'NAME', ok|err }, held until the test calls release(page, 'NAME'), or to
 // { byArg: KEY, values: { ARGVALUE: answer }, otherwise: answer } to answer by an argument.
 // Every call is recorded in window.__calls as { cmd, args, t }; window.__held lists the
@@ -108,7 +108,6 @@ export async function installFakeBackend(page, answers = {}) {
         const key = args?.[a.byArg];
         a = Object.prototype.hasOwnProperty.call(a.values, key) ? a.values[key] : a.otherwise ?? null;
       }
-      if (a && typeof a === 'object' && 'delayMs' in a) await new Promise((r) => setTimeout(r, a.delayMs));
       if (a && typeof a === 'object' && 'gate' in a) await window.__gate(a.gate);
       if (a && typeof a === 'object' && 'err' in a) return JSON.stringify({ err: a.err });
       if (a && typeof a === 'object' && 'ok' in a) return JSON.stringify({ ok: a.ok });
