@@ -604,10 +604,13 @@ struct GtkShell::Impl {
         return ucm;
     }
 
-    // Only what the page's load needs: the rest (icon, kept state, colours) follows while the
-    // web process starts.
     void create_window() {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        create_view();
+        finish_window();
+    }
+
+    void create_view() {
         WebKitWebContext* web = make_context();
         WebKitUserContentManager* ucm = make_content_manager();
         view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", ucm,
@@ -804,14 +807,13 @@ Status GtkShell::init(int* argc, char*** argv) {
 
 int GtkShell::run(const std::function<Status(GtkShell&)>& setup) {
     impl_->create_window();
-    // The web process starts with the load; what follows runs meanwhile. Nothing of the page
-    // is served, nor any command answered, before the main loop runs.
-    impl_->load_page();
-    impl_->finish_window();
     if (Status st = setup(*this); !st) {
         std::fprintf(stderr, "Failed to setup app: %s\n", st.error().c_str());
         return 101;
     }
+    // Loaded only once the view is in its window: loaded before, the view left the splash
+    // undrawn while the update check waited, for no gain in the launch.
+    impl_->load_page();
     gtk_main();
     return impl_->exit_code;
 }
