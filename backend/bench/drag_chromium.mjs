@@ -11,16 +11,11 @@ import { serve, launch, design, designer, loadDesign } from './page_common.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [mode, arg] = process.argv.slice(2);
 
-if (mode === 'design') {
-  process.stdout.write(JSON.stringify(design(Number(arg))));
-  process.exit(0);
-}
-if (mode !== 'drag') {
+if (mode !== 'design' && mode !== 'drag') {
   console.error('usage: drag_chromium.mjs design COUNT | drag JSON');
   process.exit(2);
 }
-
-const how = JSON.parse(arg);
+const how = mode === 'drag' ? JSON.parse(arg) : null;
 const pause = (until) => new Promise((r) => setTimeout(r, Math.max(0, until - performance.now())));
 
 // The path of the window's drag: `steps` moves `stepMs` apart along a straight line; the
@@ -41,26 +36,31 @@ async function drag(page, [sx, sy], back) {
   await page.waitForFunction(() => window.__dragProbe.state === 'idle');
 }
 
-const server = await serve();
-const browser = await launch();
-try {
-  const page = await designer(browser, server.url, how.count, how.viewport);
-  await loadDesign(page, how.count);
-  await page.evaluate(fs.readFileSync(path.join(here, 'drag_probe.js'), 'utf8'));
-  const from = await page.evaluate(() => {
-    const r = document.querySelector('.stage .rect[aria-label="html1"]').getBoundingClientRect();
-    return [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];
-  });
-  const x0 = await page.evaluate(() => parseFloat(document.querySelector('.stage .rect[aria-label="html1"]').style.left));
-  if (how.warm) {
-    await drag(page, from, true);
-    await page.evaluate(() => window.__dragProbe.reset());
+if (mode === 'design') {
+  // not process.exit(): it would cut a long write to a pipe short
+  process.stdout.write(JSON.stringify(design(Number(arg))));
+} else {
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const page = await designer(browser, server.url, how.count, how.viewport);
+    await loadDesign(page, how.count);
+    await page.evaluate(fs.readFileSync(path.join(here, 'drag_probe.js'), 'utf8'));
+    const from = await page.evaluate(() => {
+      const r = document.querySelector('.stage .rect[aria-label="html1"]').getBoundingClientRect();
+      return [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];
+    });
+    const x0 = await page.evaluate(() => parseFloat(document.querySelector('.stage .rect[aria-label="html1"]').style.left));
+    if (how.warm) {
+      await drag(page, from, true);
+      await page.evaluate(() => window.__dragProbe.reset());
+    }
+    await drag(page, from, false);
+    const seen = await page.evaluate(() => window.__dragProbe.result());
+    seen.moved = (await page.evaluate(() => parseFloat(document.querySelector('.stage .rect[aria-label="html1"]').style.left))) - x0;
+    process.stdout.write(JSON.stringify(seen));
+  } finally {
+    await browser.close();
+    await server.close();
   }
-  await drag(page, from, false);
-  const seen = await page.evaluate(() => window.__dragProbe.result());
-  seen.moved = (await page.evaluate(() => parseFloat(document.querySelector('.stage .rect[aria-label="html1"]').style.left))) - x0;
-  process.stdout.write(JSON.stringify(seen));
-} finally {
-  await browser.close();
-  await server.close();
 }
