@@ -221,13 +221,17 @@ def main():
           f"{med('window 10', 'p95'):.1f} ms), Chromium {ref:.1f} ms, 500 elements")
     print(f"web process main thread per pointer step, median of {RUNS} runs: 10 elements "
           f"{med('window 10', 'cpu'):.1f} ms, 500 elements {med('window 500', 'cpu'):.1f} ms")
+    print(f"the page's frame callbacks (its commit of the drag) per frame, median of {RUNS} runs: window 10 elements "
+          f"{med('window 10', 'frame_script'):.1f} ms, 500 elements {med('window 500', 'frame_script'):.1f} ms, "
+          f"Chromium 500 elements {med('chromium 500', 'frame_script'):.1f} ms")
     print(f"RATIO drag_p95_window_vs_chromium_500 {win / ref:.2f}x ({win:.1f} ms vs {ref:.1f} ms)")
     # the fewest moves of any run: one lost move in one run is a fault
     got = min(r["coalesced"] for r in runs["window 500"])
     want = min(r["coalesced"] for r in runs["chromium 500"])
     events = min(r["moves"] for r in runs["window 500"])
+    few_moves = min(r["coalesced"] for r in runs["window 10"])
     print(f"RATIO drag_moves_reaching_page_window_vs_chromium_500 {got / want:.2f}x "
-          f"({got} of {STEPS} vs {want} of {STEPS}; {events} events in the window)")
+          f"({got} of {STEPS} vs {want} of {STEPS}; {events} events in the window; {few_moves} of {STEPS} among 10)")
     many, few = med("window 500", "script"), med("window 10", "script")
     # a floor of 0.05 ms: below it the clock's own steps decide
     print(f"RATIO drag_script_per_move_window_500_vs_10 {max(many, 0.05) / max(few, 0.05):.2f}x "
