@@ -8,33 +8,10 @@
 //   node backend/bench/page_bench.mjs [RUNS]
 import fs from 'node:fs';
 import path from 'node:path';
-import { serve, launch, installFakeBackend, distDir } from '../../frontend/tests/browser/support.js';
+import { distDir } from '../../frontend/tests/browser/support.js';
+import { serve, launch, median, design, designer, loadDesign } from './page_common.mjs';
 
 const RUNS = Number(process.argv[2] ?? 7);
-const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
-
-const widget = (i) => ({
-  id: `w-${i}`, kind: i % 2 ? 'rss' : 'html', x: (i * 37) % 1500, y: (i * 53) % 800, width: 400, height: 260,
-  url: `https://news.example.test/${i}`, previewContent: false, suppressPopups: false, autoReload: false,
-  titleFontSize: 'medium', leadFontSize: 'medium', intervalSeconds: 8, pictureLocation: 'top', bottomMarginPx: 0,
-});
-const design = (count) => ({
-  id: 'd-bench', name: 'Bench', targetWidth: 1920, targetHeight: 1080, rotationDirection: '90', frameRate: '60p',
-  background: { kind: 'color', color: '#000000', imagePath: '', mode: 3, htmlUrl: '' },
-  overlay: { kind: 'image', imagePath: '', htmlUrl: '', x: 720, y: 405, width: 480, height: 270 },
-  layoutMode: 'neither',
-  // the first one stays clear of the others, so a press lands on it
-  widgets: [{ ...widget(0), x: 1500, y: 800, width: 400, height: 260 }, ...Array.from({ length: count - 1 }, (_, i) => ({ ...widget(i + 1), x: (i * 37) % 1000, y: (i * 53) % 500 }))],
-  videos: [],
-});
-
-const answers = {
-  load_settings: {},
-  load_resolutions: [{ width: 1920, height: 1080 }],
-  load_frequencies: ['60p'],
-  load_max_video_player: 2,
-};
-
 // Armed before the click: from the click on, looks at each frame for `count` rectangles and,
 // in the first one that has them, lays them out; resolves to the time from the click to then.
 // Both pages are timed this way, so neither pays for a round trip of the driver.
@@ -57,15 +34,6 @@ const armRectWait = (count) => {
     }, true);
   });
 };
-
-async function designer(browser, url, count) {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  await installFakeBackend(page, { ...answers, load_project: { design: design(count), path: '/shows/Bench.sig' } });
-  await page.goto(url + '/index.html');
-  await page.waitForSelector('#designer-toolbar');
-  await page.waitForFunction(() => !document.querySelector('.splash'));
-  return page;
-}
 
 async function openOurs(browser, url) {
   const page = await designer(browser, url, 1000);
@@ -142,9 +110,7 @@ async function openBlank(browser, url) {
 // store's effects run in a microtask queued during the handlers, before the one measuring).
 async function dragScript(browser, url, count) {
   const page = await designer(browser, url, count);
-  await page.click('#designer-toolbar .popover:nth-of-type(1) .tbtn');
-  await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
-  await page.waitForFunction((n) => document.querySelectorAll('.stage .rect').length === n, count);
+  await loadDesign(page, count);
   const box = await page.getByRole('button', { name: 'html1', exact: true }).boundingBox();
   await page.evaluate(() => {
     window.__scripts = [];

@@ -626,6 +626,7 @@ struct GtkShell::Impl {
         }
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+        g_signal_connect_after(view, "realize", G_CALLBACK(on_view_realized), nullptr);
     }
 
     void finish_window() {
@@ -647,6 +648,14 @@ struct GtkShell::Impl {
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show(GTK_WIDGET(view));
         // The window itself stays hidden until the page asks for it.
+    }
+
+    // GDK merges the pointer motions queued within one frame into the last; a drag on the
+    // canvas wants every position the pointer went through. The web view still merges the
+    // moves that overtake a busy web process, but hands them to the page with the event
+    // (PointerEvent.getCoalescedEvents).
+    static void on_view_realized(GtkWidget* widget, gpointer) {
+        gdk_window_set_event_compression(gtk_widget_get_window(widget), FALSE);
     }
 
     // Until the page draws its first frame the window and the view show the splash's colour

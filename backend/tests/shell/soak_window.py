@@ -57,15 +57,17 @@ run(async () => {
 
 
 def web_memory(pid):
+    """RSS, PSS and anonymous memory of each web process, in MiB: what grows without bound is anonymous."""
     out = {}
     for w in web_processes(pid):
         try:
             with open(f"/proc/{w}/status") as f:
                 rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
             with open(f"/proc/{w}/smaps_rollup") as f:
-                pss = next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-            out[w] = (rss // 1024, pss // 1024)
-        except (OSError, StopIteration):
+                # "Key:   123 kB" lines after the heading line of the range
+                rollup = {k: int(v.split()[0]) for k, v in (line.split(":", 1) for line in f.readlines()[1:])}
+            out[w] = (rss // 1024, rollup["Pss"] // 1024, rollup["Anonymous"] // 1024)
+        except (OSError, StopIteration, KeyError, ValueError):
             pass
     return out
 
@@ -89,7 +91,7 @@ def main():
     try:
         driver.finish(180)
         start = web_memory(program.pid)
-        print(f"start: web process {start} (pid: RSS MiB, PSS MiB)", flush=True)
+        print(f"start: web process {start} (pid: RSS, PSS, anonymous MiB)", flush=True)
         t0 = time.monotonic()
         while time.monotonic() - t0 < MINUTES * 60 and program.proc.poll() is None:
             time.sleep(60)
