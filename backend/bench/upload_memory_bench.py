@@ -30,16 +30,9 @@ for tool in (PROGRAM, FAKE_PLAYER):
         sys.exit(f"upload_memory_bench.py: {tool} is missing; build with tests first (make build)")
 if UPLOADS < WARM_UP + 10:
     sys.exit("upload_memory_bench.py: at least 10 uploads after the warm-up are needed for a slope")
-if not os.environ.get("DISPLAY"):
-    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable, *sys.argv])
-os.environ["ZIRERIR_PROGRAM"] = PROGRAM
-os.environ.setdefault("GSETTINGS_BACKEND", "memory")
-os.environ.setdefault("NO_AT_BRIDGE", "1")
-# Whatever the program would fetch on its own fails at once; the player is on loopback.
-for k in ("https_proxy", "http_proxy", "all_proxy", "HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY"):
-    os.environ[k] = "http://127.0.0.1:9"
-os.environ["no_proxy"] = os.environ["NO_PROXY"] = "127.0.0.1,localhost,::1"
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "shell"))
+from window_env import prepare  # noqa: E402
+
+prepare(PROGRAM)
 
 from window_test import Home  # noqa: E402
 from window_driver import Driver  # noqa: E402
