@@ -36,6 +36,7 @@ const DEFAULT_RESOLUTIONS = [
 ];
 const DEFAULT_FREQUENCIES = ['25p', '30p', '50p', '60p'];
 
+import { untrack } from 'svelte';
 import { t } from '../i18n/i18n.svelte.js';
 import { SettingsCache } from '../shell/settings-cache.js';
 import { loadResolutions, loadFrequencies, loadMaxVideoPlayer } from '../shell/commands.js';
@@ -271,9 +272,20 @@ export function elementLabels(widgets, videos, previous = null) {
 }
 
 class DesignState {
-  design = $state.raw(createDefaultDesign());
-  #labels = null;
-  labels = $derived.by(() => (this.#labels = elementLabels(this.design.widgets, this.design.videos, this.#labels)));
+  #design = $state.raw(createDefaultDesign());
+  // Set with the design rather than derived from it: whatever shows a label then hears of a
+  // change of the design only when a label changed, not on every step of a drag.
+  labels = $state.raw(elementLabels(this.#design.widgets, this.#design.videos));
+
+  get design() {
+    return this.#design;
+  }
+
+  set design(next) {
+    this.#design = next;
+    this.labels = elementLabels(next.widgets, next.videos, untrack(() => this.labels));
+  }
+
   projectPath = $state.raw({ path: null, lastKnownPath: null });
   selection = $state.raw(null);
   appConfig = $state.raw({
