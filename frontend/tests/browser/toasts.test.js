@@ -115,7 +115,8 @@ test('a toast slides in from the right without asking for any computed style', a
     });
     window.getComputedStyle = real;
     const frames = animation.effect.getKeyframes();
-    const pick = (f) => ({ transform: f.transform, opacity: Number(f.opacity) });
+    // the page's style sheet may write a shift along x as translate(); both forms are the same move
+    const pick = (f) => ({ transform: f.transform.replace(/^translate\(([^,]*)\)$/, 'translateX($1)'), opacity: Number(f.opacity) });
     return { asked, first: pick(frames[0]), last: pick(frames.at(-1)), duration: animation.effect.getTiming().duration };
   });
   assert.deepEqual(seen.asked.filter((c) => String(c).includes('toast')), []);
