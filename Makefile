@@ -100,7 +100,7 @@ test-browser:
 
 # Tests of the real window, under a virtual display the Makefile starts.
 test-gui:
-	cd $(BUILD)/release && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -L gui
+	cd $(BUILD)/release && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -L gui
 
 # The .deb built from the release build, taken apart and checked.
 test-package:

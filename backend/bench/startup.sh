@@ -30,7 +30,7 @@ if [ -n "${GPU_COMPOSITING:-}" ]; then
   ours="$ours_test"
 fi
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build" "$runs"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$build" "$runs"
 fi
 
 # The bare window draws the way ours does: GPU compositing only where the designer would use it

@@ -10,7 +10,7 @@ def prepare(program):
     """Runs the calling bench again under xvfb-run when there is no display, then sets up the
     environment of the program's test build at `program`."""
     if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable, *sys.argv])
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable, *sys.argv])
     os.environ["ZIRERIR_PROGRAM"] = program
     os.environ.setdefault("GSETTINGS_BACKEND", "memory")
     os.environ.setdefault("NO_AT_BRIDGE", "1")

@@ -1,7 +1,7 @@
 """A long run of the real window with busy previews, by hand (not part of the test suite):
 six feeds turning every second, two framed pages and one looping HLS stream, all from loopback.
 Prints the web process's memory at the start and the end and whether it survived.
-  xvfb-run -a -s "-screen 0 1920x1080x24" python3 backend/tests/shell/soak_window.py BUILD_DIR [MINUTES]
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" python3 backend/tests/shell/soak_window.py BUILD_DIR [MINUTES]
 """
 import http.server
 import os
