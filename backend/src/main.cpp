@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,19 @@ std::chrono::milliseconds watchdog_delay() {
     }
 #endif
     return zr::kWatchdogDelay;
+}
+
+// The test build says when the watchdog found the window up, so a test can wait for that
+// instead of for the watchdog's time.
+std::function<void()> watchdog_stood_down() {
+#ifdef ZIRERIR_TEST_HOOKS
+    return [] {
+        std::fprintf(stderr, "startup watchdog: the window was up in time\n");
+        std::fflush(stderr);
+    };
+#else
+    return {};
+#endif
 }
 
 zr::ShellOptions shell_options(const std::string& title) {
@@ -101,7 +115,7 @@ int main(int argc, char** argv) {
             case zr::GuardOutcome::Unguarded: break;
         }
     }
-    zr::spawn_startup_watchdog(title, watchdog_delay());
+    zr::spawn_startup_watchdog(title, watchdog_delay(), watchdog_stood_down());
 
     zr::TaskPool pool;
     zr::Runtime runtime = zr::default_runtime([&pool](std::function<void()> task) { pool.spawn(std::move(task)); });

@@ -454,10 +454,12 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not named_windows("^" + TITLE + "$"), 60))
 
         # A page that shows its window in time: no box, the program stays past the watchdog's
-        # time. The delay leaves a loaded machine time to bring the page up.
+        # time. The delay leaves a loaded machine time to bring the page up; the test build
+        # says when the watchdog woke and found the window up.
         p = self.start(ZIRERIR_TEST_WATCHDOG_SECONDS="20")
         self.assertIsNotNone(p.window())
-        time.sleep(max(0.0, p.started + 23 - time.monotonic()))
+        self.assertTrue(wait_for(lambda: "startup watchdog: the window was up in time" in p.output(), 90),
+                        p.output())
         self.assertIsNone(p.proc.poll())
         self.assertEqual(named_windows("^" + TITLE + "$"), [])
         self.assertNotIn("could not bring up", p.output())

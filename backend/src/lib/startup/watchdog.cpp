@@ -16,9 +16,13 @@ std::string watchdog_message(const std::string& product_title, long long seconds
            "runtime is installed and working.";
 }
 
-void startup_watchdog_main(const std::string& product_title, std::chrono::milliseconds delay) {
+void startup_watchdog_main(const std::string& product_title, std::chrono::milliseconds delay,
+                           const std::function<void()>& stood_down) {
     std::this_thread::sleep_for(delay);
-    if (main_window_shown()) return;
+    if (main_window_shown()) {
+        if (stood_down) stood_down();
+        return;
+    }
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(delay).count();
     const std::string message = watchdog_message(product_title, seconds);
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -28,9 +32,11 @@ void startup_watchdog_main(const std::string& product_title, std::chrono::millis
     std::_Exit(5);
 }
 
-void spawn_startup_watchdog(const std::string& product_title, std::chrono::milliseconds delay) {
-    (void)spawn_detached_named("startup-watchdog",
-                               [product_title, delay] { startup_watchdog_main(product_title, delay); });
+void spawn_startup_watchdog(const std::string& product_title, std::chrono::milliseconds delay,
+                            std::function<void()> stood_down) {
+    (void)spawn_detached_named("startup-watchdog", [product_title, delay, stood_down = std::move(stood_down)] {
+        startup_watchdog_main(product_title, delay, stood_down);
+    });
 }
 
 }  // namespace zr
