@@ -43,15 +43,7 @@ PASSWORD = "s3cret"
 PAGE = r"""
 run(async () => {
   await designer();
-  button($('#designer-toolbar'), 'Players').click();
-  const drawer = await until('the drawer', () => $('.drawer'));
-  button(drawer, '+ Add Player').click();
-  const card = await until('a card', () => $('.player-row', drawer));
-  const [name, ip, , password] = $$('input.pf', card);
-  fill(name, 'Foyer');
-  fill(ip, 'ADDRESS');
-  fill(password, 'PASSWORD');
-  button(card, 'Save').click();
+  const { card } = await addPlayer('Foyer', 'ADDRESS', 'PASSWORD');
   // An upload shows its spinner for at least one frame: the page sets the stage before it asks.
   let started = 0;
   new MutationObserver((records) => {

@@ -27,15 +27,7 @@ run(async () => {
   await designer();
 
   // A player whose password is kept in the settings.
-  button($('#designer-toolbar'), 'Players').click();
-  const players = await until('the players drawer', () => $('.drawer'));
-  button(players, '+ Add Player').click();
-  const card = await until('a card', () => $('.player-row', players));
-  const [name, ip, , password] = $$('input.pf', card);
-  fill(name, 'Foyer');
-  fill(ip, '127.0.0.1:9');
-  fill(password, 'PLAYER_PASSWORD');
-  button(card, 'Save').click();
+  const { drawer: players } = await addPlayer('Foyer', '127.0.0.1:9', 'PLAYER_PASSWORD');
   await act({ do: 'player_stored' });
   // The notice of the save stands clear of the drawer: a real click reaches "+ Add Player".
   // It comes up once the page has the program's answer, which may be after the file is written.

@@ -158,6 +158,19 @@ const field = (text) => {
 };
 const input = (text) => $('input, select', field(text));
 const designer = () => until('the designer', () => !$('.splash') && $('#designer-toolbar'));
+// Opens the players drawer, adds a card and saves it; the drawer stays open.
+const addPlayer = async (name, address, password) => {
+  button($('#designer-toolbar'), 'Players').click();
+  const drawer = await until('the players drawer', () => $('.drawer'));
+  button(drawer, '+ Add Player').click();
+  const card = await until('a card', () => $('.player-row', drawer));
+  const [nameInput, ipInput, , passwordInput] = $$('input.pf', card);
+  fill(nameInput, name);
+  fill(ipInput, address);
+  fill(passwordInput, password);
+  button(card, 'Save').click();
+  return { drawer, card };
+};
 const menu = async (title, item) => {
   const bar = $('#designer-toolbar');
   const trigger = $$('button', bar).find((b) => b.title === title);
