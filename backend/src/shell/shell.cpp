@@ -231,17 +231,34 @@ struct GtkShell::Impl {
 
     void log_bridge(const char* verdict, const char* uri, const Json& call, const std::string& reply) {
         if (!options.test_bridge_log) return;
-        std::lock_guard lock(log_mu);
-        std::ofstream out(*options.test_bridge_log, std::ios::app);
         OrderedJson line;
         line["verdict"] = verdict;
         line["uri"] = uri != nullptr ? uri : "";
         line["cmd"] = call.is_object() && call.contains("cmd") && call["cmd"].is_string() ? call["cmd"].get<std::string>() : "";
         line["args"] = call.is_object() && call.contains("args") ? call["args"].dump() : "";
         line["reply"] = reply;
+        write_log_line(std::move(line));
+    }
+
+    // A test sees that a navigation was turned down, not only that the page stayed put.
+    void log_refused_navigation(const char* kind, const char* uri) {
+        if (!options.test_bridge_log) return;
+        OrderedJson line;
+        line["verdict"] = "refused";
+        line["uri"] = uri != nullptr ? uri : "";
+        line["cmd"] = "";
+        line["args"] = "";
+        line["reply"] = "";
+        line["navigation"] = kind;
+        write_log_line(std::move(line));
+    }
+
+    void write_log_line(OrderedJson line) {
         line["at_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
+        std::lock_guard lock(log_mu);
+        std::ofstream out(*options.test_bridge_log, std::ios::app);
         out << json_text(line) << '\n';
     }
 
@@ -382,17 +399,24 @@ struct GtkShell::Impl {
     // Navigation ---------------------------------------------------------------------
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+                                     gpointer self) {
+        auto* impl = static_cast<Impl*>(self);
         switch (type) {
-            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
                 // No second window; links leave through open_url.
+                WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                impl->log_refused_navigation("new window",
+                                             webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
+            }
             case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
                 auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(decision);
                 if (!webkit_response_policy_decision_is_main_frame_main_resource(rd)) return FALSE;
                 WebKitURIRequest* req = webkit_response_policy_decision_get_request(rd);
                 if (!is_app_uri(webkit_uri_request_get_uri(req))) {
+                    impl->log_refused_navigation("page", webkit_uri_request_get_uri(req));
                     webkit_policy_decision_ignore(decision);
                     return TRUE;
                 }

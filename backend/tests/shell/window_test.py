@@ -305,8 +305,13 @@ class WindowTest(unittest.TestCase):
 """.replace("OUTSIDE", outside).replace("FILES", json.dumps(files)))
         p = self.start(ZIRERIR_TEST_USER_SCRIPT=script)
         self.assertIsNotNone(p.window(), p.output())
-        wait_for(lambda: any(c["cmd"] == "zz_after_nav" for c in self.home.calls()), 60)
-        calls = self.home.calls()
+        # The program logs each navigation it turns down; once it is in, nothing can commit later.
+        # (The pop-up never gets as far: the page may not open windows by script.)
+        refused = lambda: sorted((c["navigation"], c["uri"]) for c in self.home.calls() if "navigation" in c)
+        wanted = [("page", outside + "/top.html")]
+        wait_for(lambda: any(c["cmd"] == "zz_after_nav" for c in self.home.calls()) and refused() == wanted, 60)
+        self.assertEqual(refused(), wanted, self.home.calls())
+        calls = [c for c in self.home.calls() if "navigation" not in c]
         by_cmd = {}
         for c in calls:
             by_cmd.setdefault(c["cmd"], []).append(c)
