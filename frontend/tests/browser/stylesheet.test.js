@@ -34,7 +34,7 @@ const palettes = new Map(ThemeIds.flatMap((id) => rulesFor('\\[data-theme="?([a-
 test('the main sheet carries no theme\'s palette; each theme\'s sheet carries only its own, for both modes', () => {
   assert.doesNotMatch(css, /data-theme/);
   for (const id of ThemeIds) {
-    const selectors = [...paletteCss(id).matchAll(/^([^\s/][^{]*?)\s*\{/gm)].map((m) => m[1]);
+    const selectors = [...paletteCss(id).matchAll(/^([^\s/}][^\n{]*?)\s*\{/gm)].map((m) => m[1]);
     assert.deepEqual(selectors, [`[data-theme=${id}]`, `[data-theme=${id}]:not([data-mode=dark])`, `[data-theme=${id}][data-mode=dark]`]);
   }
   assert.match(html, /href="\.\/palettes\/' \+ palette \+ '\.css"/);
