@@ -1,9 +1,34 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
+import fs from 'node:fs';
 import { projectVersion } from './tools/build-version.mjs';
+import { ThemeIds } from './src/lib/theme/themes.js';
+
+const palettes = new URL('./src/lib/theme/palettes/', import.meta.url);
+
+// Each theme's palette as a style sheet of its own at palettes/<id>.css, for the host page
+// to link the stored theme's before the first paint; the host page learns the ids here.
+export function themePalettes() {
+  const read = (id) => fs.readFileSync(new URL(`${id}.css`, palettes), 'utf8');
+  return {
+    name: 'theme-palettes',
+    transformIndexHtml: { order: 'pre', handler: (html) => html.replace('%THEME_IDS%', ThemeIds.join(' ')) },
+    configureServer(server) {
+      server.middlewares.use('/palettes/', (req, res, next) => {
+        const id = /^\/([a-z]+)\.css$/.exec(req.url ?? '')?.[1];
+        if (!ThemeIds.includes(id)) return next();
+        res.setHeader('content-type', 'text/css');
+        res.end(read(id));
+      });
+    },
+    generateBundle() {
+      for (const id of ThemeIds) this.emitFile({ type: 'asset', fileName: `palettes/${id}.css`, source: read(id) });
+    },
+  };
+}
 
 export default defineConfig({
-  plugins: [svelte()],
+  plugins: [svelte(), themePalettes()],
   base: './',
   define: { __BUILT_IN_VERSION__: JSON.stringify(projectVersion().release) },
   build: {
@@ -29,6 +54,8 @@ export default defineConfig({
     testTimeout: 60000,
     hookTimeout: 60000,
     include: ['tests/unit/**/*.test.js', 'src/**/*.test.js'],
+    // the palettes' text as the page reads it, where other style sheets are left out
+    css: { include: [/\/theme\/palettes\//] },
   },
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
 });

@@ -13,9 +13,9 @@ const html = fs.readFileSync(path.join(distDir, 'index.html'), 'utf8');
 const cssHref = /href="\.\/(assets\/index-[^"]+\.css)"/.exec(html)[1];
 const css = fs.readFileSync(path.join(distDir, cssHref), 'utf8');
 
-function rulesFor(selectorRe) {
+function rulesFor(selectorRe, text = css) {
   const out = [];
-  for (const m of css.matchAll(new RegExp(`${selectorRe}\\{([^}]*)\\}`, 'g'))) {
+  for (const m of text.matchAll(new RegExp(`${selectorRe}\\s*\\{([^}]*)\\}`, 'g'))) {
     const decls = new Map();
     for (const d of m[m.length - 1].split(';')) {
       const i = d.indexOf(':');
@@ -26,7 +26,20 @@ function rulesFor(selectorRe) {
   return out;
 }
 
-const palettes = new Map(rulesFor('\\[data-theme="?([a-z]+)"?\\]').map((r) => [r.id, r.decls]));
+// Each theme's palette is a sheet of its own, which the page links or inserts alone.
+const paletteCss = (id) => fs.readFileSync(path.join(distDir, 'palettes', `${id}.css`), 'utf8');
+const palettes = new Map(ThemeIds.flatMap((id) => rulesFor('\\[data-theme="?([a-z]+)"?\\]', paletteCss(id)))
+  .map((r) => [r.id, r.decls]));
+
+test('the main sheet carries no theme\'s palette; each theme\'s sheet carries only its own, for both modes', () => {
+  assert.doesNotMatch(css, /data-theme/);
+  for (const id of ThemeIds) {
+    const selectors = [...paletteCss(id).matchAll(/^([^\s/}][^\n{]*?)\s*\{/gm)].map((m) => m[1]);
+    assert.deepEqual(selectors, [`[data-theme=${id}]`, `[data-theme=${id}]:not([data-mode=dark])`, `[data-theme=${id}][data-mode=dark]`]);
+  }
+  assert.match(html, /href="\.\/palettes\/' \+ palette \+ '\.css"/);
+  assert.ok(html.includes(` ${ThemeIds.join(' ')} `), 'the host page knows the ids');
+});
 
 function color(decls, name) {
   const v = decls.get(name);

@@ -37,8 +37,8 @@ test('a theme switch recomputes accent and background at once, saves once 400 ms
   near(before.accent, parseOklch(ThemeAccents.illetes), 'default accent');
   near(before.bg, SurfaceRamps.illetes[10], 'dark background is surface 950');
 
-  const t0 = await page.evaluate(() => {
-    window.__page.setTheme('formentor');
+  const t0 = await page.evaluate(async () => {
+    await window.__page.setTheme('formentor');
     window.__page.savePreferences();
     window.__page.setMode('light');
     window.__page.savePreferences();
@@ -72,6 +72,66 @@ test('a theme switch recomputes accent and background at once, saves once 400 ms
   assert.deepEqual(await again.evaluate(() => [localStorage.getItem('lsg.theme'), localStorage.getItem('lsg.mode')]),
     ['formentor', 'light']);
   await fresh.close();
+});
+
+test('a theme chosen in the menu changes every colour in the same frame as its name and swatch', async () => {
+  const context = await env.browser.newContext();
+  const page = await open(context, { load_settings: {} });
+  assert.deepEqual(await page.evaluate(() => document.querySelectorAll('#palette').length), 1, 'one palette');
+  await page.evaluate(() => {
+    window.__frames = [];
+    const frame = () => {
+      const root = getComputedStyle(document.documentElement);
+      window.__frames.push({
+        theme: document.documentElement.dataset.theme,
+        label: document.querySelector('#hd-topbar .trigger .value').textContent,
+        swatch: document.querySelector('#hd-topbar .trigger .swatch').style.background,
+        accent: root.getPropertyValue('--color-primary-500'),
+        bg: getComputedStyle(document.body).backgroundColor,
+      });
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+  const trigger = page.locator('#hd-topbar .trigger').first();
+  for (const [label, id] of [['Deia', 'deia'], ['Manacor', 'manacor'], ['Deia', 'deia']]) {
+    await trigger.click();
+    await page.locator('#hd-topbar').getByRole('option', { name: label }).click();
+    await page.waitForFunction((id) => window.__frames.filter((f) => f.theme === id).length > 2, id);
+  }
+  const frames = await page.evaluate(() => window.__frames);
+  assert.deepEqual([...new Set(frames.map((f) => f.theme))], ['illetes', 'deia', 'manacor']);
+  const read = (v) => v.trim().match(/[\d.]+%?/g).slice(0, 3).map((x) => (x.endsWith('%') ? parseFloat(x) / 100 : +x));
+  for (const [i, f] of frames.entries()) {
+    const at = `frame ${i} of ${f.theme}`;
+    assert.equal(f.label.trim().toLowerCase(), f.theme, at);
+    near(read(f.swatch), parseOklch(ThemeAccents[f.theme]), `${at}: swatch`);
+    near(read(f.accent), parseOklch(ThemeAccents[f.theme]), `${at}: accent`);
+    near(read(f.bg), SurfaceRamps[f.theme][10], `${at}: background`);
+  }
+  assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('#palette').length, localStorage.getItem('lsg.theme')]),
+    [1, 'deia']);
+  await context.close();
+});
+
+test('the first frame shows the stored theme and mode', async () => {
+  const context = await env.browser.newContext();
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    localStorage.setItem('lsg.theme', 'alcudia');
+    localStorage.setItem('lsg.mode', 'light');
+    const first = () => {
+      if (!document.body) return requestAnimationFrame(first);
+      window.__first = getComputedStyle(document.body).backgroundColor;
+    };
+    requestAnimationFrame(first);
+  });
+  await installFakeBackend(page, { load_settings: {} });
+  await page.goto(env.server.url + '/index.html');
+  await page.waitForFunction(() => window.__first);
+  const read = (v) => v.trim().match(/[\d.]+%?/g).slice(0, 3).map((x) => (x.endsWith('%') ? parseFloat(x) / 100 : +x));
+  near(read(await page.evaluate(() => window.__first)), SurfaceRamps.alcudia[0], 'light surface 50 of alcudia');
+  await context.close();
 });
 
 test('toggling the mode changes surfaces but never the accent', async () => {
@@ -153,7 +213,7 @@ test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode
   const check = async (page, state) => {
     for (const id of ThemeIds) {
       for (const mode of ['light', 'dark']) {
-        await page.evaluate(([id, mode]) => { window.__page.setTheme(id); window.__page.setMode(mode); }, [id, mode]);
+        await page.evaluate(async ([id, mode]) => { await window.__page.setTheme(id); window.__page.setMode(mode); }, [id, mode]);
         await settled(page); // colours of controls change in a short transition
         const { texts, groups } = await page.evaluate(measureText);
         for (const t of texts) {
@@ -173,7 +233,7 @@ test('every visible text reads at 4.5:1 (large text 3:1) in every theme and mode
     const page = await open(context, { check_update: answer, app_version: '35.0907', machine_serial: 'SIGN0123',
       load_settings: { players: [1, 2, 3].map((n) => ({ id: `player-${n}`, name: `Lobby ${n}`, ip: '', dwsUsername: 'admin' })) } });
     for (const [state, reach] of states) {
-      await page.evaluate(() => { window.__page.setTheme('illetes'); window.__page.setMode('dark'); });
+      await page.evaluate(async () => { await window.__page.setTheme('illetes'); window.__page.setMode('dark'); });
       await reach(page);
       await settled(page); // drawers and menus slide and fade in
       await check(page, state);

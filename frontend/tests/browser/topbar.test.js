@@ -143,6 +143,7 @@ test('top bar: theme, mode and language menus, the main menu opens its drawers, 
 
   await theme.click();
   await page.locator('#hd-topbar').getByRole('option', { name: 'Deia' }).click();
+  await page.waitForFunction(() => document.documentElement.dataset.theme !== 'illetes'); // once its palette is in
   assert.equal(await page.getAttribute('html', 'data-theme'), 'deia');
   assert.deepEqual(await expanded(), ['false', 'false', 'false']);
   const swatch = await page.locator('#hd-topbar .swatch').first().evaluate((el) => el.style.background);

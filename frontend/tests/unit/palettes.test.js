@@ -1,7 +1,7 @@
 import { it, expect } from 'vitest';
 import fs from 'node:fs';
 import path from 'node:path';
-import { renderPalettes } from '../../src/lib/theme/palettes.js';
+import { renderPalettes, renderThemePalette } from '../../src/lib/theme/palettes.js';
 import { renderSplashColours, hexOf } from '../../src/lib/theme/splash.js';
 import { oklchToRgb } from '../../src/lib/theme/contrast.js';
 import { ThemeIds, DEFAULT_THEME } from '../../src/lib/theme/themes.js';
@@ -9,6 +9,7 @@ import { ThemeIds, DEFAULT_THEME } from '../../src/lib/theme/themes.js';
 it.each([
   ['palettes.css', renderPalettes],
   ['splash-colours.json', renderSplashColours],
+  ...ThemeIds.map((id) => [`palettes/${id}.css`, () => renderThemePalette(id)]),
 ])('%s is what the generator writes', (name, render) => {
   const file = path.resolve(import.meta.dirname, '../../src/lib/theme', name);
   expect(fs.readFileSync(file, 'utf8') === render()).toBe(true);

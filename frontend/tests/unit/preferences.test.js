@@ -6,10 +6,10 @@ import { ThemeState, setTheme, setMode } from '../../src/lib/theme/theme.svelte.
 import { LocaleState, setLocale } from '../../src/lib/i18n/i18n.svelte.js';
 import { installBridge, flush } from './support/fake-bridge.js';
 
-function reset() {
+async function reset() {
   localStorage.clear();
   SettingsCache.replace({});
-  setTheme('illetes');
+  await setTheme('illetes');
   setMode('dark');
   setLocale('en');
   PanelPrefs.inspectorW = 320;
@@ -17,15 +17,15 @@ function reset() {
 }
 
 describe('savePreferences', () => {
-  beforeEach(() => {
-    reset();
+  beforeEach(async () => {
+    await reset();
     vi.useFakeTimers();
   });
   afterEach(() => vi.useRealTimers());
 
   it('collapses a burst into one write 400 ms after the last change, with the values then', async () => {
     const calls = installBridge({});
-    setTheme('alaro');
+    await setTheme('alaro');
     savePreferences();
     vi.advanceTimersByTime(300);
     setMode('light');
@@ -77,7 +77,7 @@ describe('loadStartupSettings', () => {
   });
 
   it('leaves the cache empty and the preferences alone when loading fails', async () => {
-    setTheme('deia');
+    await setTheme('deia');
     installBridge({ load_settings: { err: 'the native bridge is not available' } });
     await expect(loadStartupSettings()).resolves.toBeUndefined();
     expect(SettingsCache.snapshot()).toEqual({});

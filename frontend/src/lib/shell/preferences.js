@@ -3,7 +3,7 @@
 import { loadSettings } from './commands.js';
 import { SettingsCache, reportSettingsFailure } from './settings-cache.js';
 import { PanelPrefs } from './stores.svelte.js';
-import { ThemeState, setTheme, setMode } from '../theme/theme.svelte.js';
+import { ThemeState, setTheme, setMode, loadPalette } from '../theme/theme.svelte.js';
 import { LocaleState, setLocale } from '../i18n/i18n.svelte.js';
 
 export const PREFERENCES_DELAY_MS = 400;
@@ -40,7 +40,11 @@ export async function loadStartupSettings() {
   try {
     SettingsCache.replace(await loadSettings());
     const s = SettingsCache.snapshot();
-    if (typeof s.theme === 'string') setTheme(s.theme);
+    // theme and mode change in one step, not in two frames
+    if (typeof s.theme === 'string') {
+      await loadPalette(s.theme);
+      setTheme(s.theme);
+    }
     if (s.mode === 'light' || s.mode === 'dark') setMode(s.mode);
     if (typeof s.language === 'string') setLocale(s.language);
     if (typeof s.inspectorWidth === 'number') PanelPrefs.inspectorW = s.inspectorWidth;

@@ -4,7 +4,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
-import pageConfig from '../../../vite.config.js';
+import pageConfig, { themePalettes } from '../../../vite.config.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../..');
@@ -20,6 +20,7 @@ export function buildHarness() {
     base: './',
     plugins: [
       svelte(),
+      themePalettes(),
       {
         name: 'harness-entry',
         transformIndexHtml: {
