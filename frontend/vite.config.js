@@ -3,6 +3,9 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 import fs from 'node:fs';
 import { projectVersion } from './tools/build-version.mjs';
 import { ThemeIds } from './src/lib/theme/themes.js';
+import { writePalettes } from './tools/build-palettes.mjs';
+
+writePalettes();
 
 const palettes = new URL('./src/lib/theme/palettes/', import.meta.url);
 
