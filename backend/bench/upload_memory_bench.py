@@ -3,7 +3,7 @@
 player on loopback, against a goal of 5 MB an hour.
 
     backend/bench/upload_memory_bench.py [BUILD_DIR] [UPLOADS] [WARM_UP]
-        (BUILD_DIR defaults to build/release, UPLOADS to 100, WARM_UP to 20)
+        (BUILD_DIR defaults to build/release, UPLOADS to 1000, WARM_UP to 300)
 
 Runs itself under xvfb-run when there is no display. The page's script (window_driver.py)
 adds a player in the Players drawer as a user would and presses its upload button again as
@@ -11,6 +11,13 @@ soon as the last upload has ended; after each upload it has the bench read the w
 anonymous memory (smaps_rollup). The growth per upload is the least-squares slope of those
 readings after the warm-up; an hour is taken as 600 uploads, the pace of the half-hour soak
 that first showed the growth (300 uploads), since an idle window does not grow.
+
+The warm-up is long because the script engine's compilers take the page's code up tier by
+tier as it grows hot, and for the first few hundred uploads that compiled code and its
+profiles are most of the growth: with the JIT turned off (JSC_useJIT=false) the slope over
+those uploads falls to about a quarter. That code is compiled once and then stops growing;
+what an upload leaves behind for good shows only after it. The growth during the warm-up
+is printed too.
 """
 import os
 import subprocess
@@ -19,8 +26,8 @@ import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build", "release"))
-UPLOADS = int(sys.argv[2]) if len(sys.argv) > 2 else 100
-WARM_UP = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+UPLOADS = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+WARM_UP = int(sys.argv[3]) if len(sys.argv) > 3 else 300
 PER_HOUR = 600
 GOAL_MB_PER_HOUR = 5.0
 PROGRAM = os.path.join(BUILD, "lumatrope-zirerir-test")
@@ -108,6 +115,10 @@ def main():
         fake.kill()
         fake.wait()
         home.cleanup()
+    warming = [kb for i, kb in samples if i <= WARM_UP]
+    if warming:
+        print(f"warm-up: web process anonymous memory {warming[0] / 1024:.1f} MiB after the first upload, "
+              f"{warming[-1] / 1024:.1f} MiB after upload {WARM_UP}")
     after = [(i, kb) for i, kb in samples if i > WARM_UP]
     per_upload_kb = slope(after)
     per_hour_mb = per_upload_kb * 1024 * PER_HOUR / 1e6
