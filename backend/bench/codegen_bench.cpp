@@ -93,7 +93,8 @@ void BM_CompileDesignCommand(benchmark::State& state) {
         call.name = "compile_design";
         call.args = args;
         state.ResumeTiming();
-        call.respond = [&reply](zr::Answer a) { reply = zr::answer_text(std::move(a)); };
+        // As the shell takes it: the reply text alone, moved on.
+        call.respond_text = [&reply](std::string text) { reply = std::move(text); };
         zr::dispatch_command(std::move(call), rt);
         if (reply.rfind("{\"ok\":", 0) != 0) {
             state.SkipWithError(reply.substr(0, 200).c_str());

@@ -552,7 +552,7 @@ struct GtkShell::Impl {
         call.name = name;
         call.args = std::move(parsed.args);
         call.app = loads.back().get();
-        call.respond = [finish](Answer a) { finish(answer_text(std::move(a))); };
+        call.respond_text = finish;
         if (!dispatch_command(std::move(call), runtime, options.commands ? *options.commands : command_table())) {
             finish(json_text(OrderedJson{{"err", "Command " + name + " not found"}}));
         }

@@ -71,9 +71,10 @@ TEST(CompileDesignCommand, ALargeScriptIsAnsweredWholeAndOnce) {
     call.args = Json{{"design", design}};
     int answers = 0;
     std::string reply;
-    call.respond = [&](Answer a) {
+    // As the shell takes it: the reply text alone.
+    call.respond_text = [&](std::string text) {
         ++answers;
-        reply = answer_text(std::move(a));
+        reply = std::move(text);
     };
     ASSERT_TRUE(dispatch_command(std::move(call), rt));
     EXPECT_EQ(answers, 1);

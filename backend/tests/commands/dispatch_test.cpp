@@ -111,6 +111,34 @@ Answer answer_of(const OrderedJson& value) {
     return out.answer.value_or(Answer(Error{"no answer"}));
 }
 
+// The reply text that dispatch hands to a caller taking text (the shell) for a handler that
+// returns value.
+std::string reply_of(const OrderedJson& value) {
+    CommandTable t;
+    t.add("answer", CommandThread::Loop, [value](const CommandArgs&) -> Answer { return value; });
+    CommandCall c;
+    c.name = "answer";
+    c.args = Json::object();
+    int count = 0;
+    std::string reply;
+    c.respond_text = [&](std::string text) {
+        ++count;
+        reply = std::move(text);
+    };
+    EXPECT_TRUE(dispatch_command(std::move(c), Runtime{}, t));
+    EXPECT_EQ(count, 1);
+    return reply;
+}
+
+// What the JSON writer makes of {"ok": value}, or of {"err": its own message} when it refuses.
+std::string writers_reply(const OrderedJson& value) {
+    try {
+        return OrderedJson{{"ok", value}}.dump();
+    } catch (const std::exception& e) {
+        return OrderedJson{{"err", e.what()}}.dump();
+    }
+}
+
 // Wherever the bad bytes sit, the answer is the message the JSON writer gives for the whole
 // value; a value that writes stays as it was.
 TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
@@ -137,24 +165,31 @@ TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
         const Answer a = answer_of(value);
         ASSERT_FALSE(a.ok());
         EXPECT_EQ(a.error(), expected);
+        EXPECT_EQ(reply_of(value), (OrderedJson{{"err", expected}}.dump()));
     }
     const OrderedJson good{{"name", "Foyer – Nordflügel"}, {"list", {"é", 1, nullptr}}, {"ключ", "✓"}};
     const Answer a = answer_of(good);
     ASSERT_TRUE(a.ok());
     EXPECT_EQ(a.value(), good);
+    EXPECT_EQ(reply_of(good), (OrderedJson{{"ok", good}}.dump()));
 }
 
 // The reply text is what the JSON writer gives for {"ok": value} or {"err": message}, byte for
-// byte, whatever the answer holds.
+// byte, whatever the answer holds; dispatch writes it for a caller taking text, where a value
+// the writer refuses is answered with the writer's message.
 TEST(Dispatch, ReplyTextIsTheJsonWritersText) {
     std::string every_control;
     for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
     std::vector<OrderedJson> values;
     // Each kind of special byte at every place of the blocks the writer reads at once, alone and
-    // next to others, and in the bytes after the last whole block.
-    for (const std::string special : {"\"", "\\", "\n", "\x01", "\x1f", "\xc3\xa9", "\xe2\x9c\x93", "\xc3"}) {
+    // next to others; in a long string, where a UTF-8 sequence may run past a block; and in
+    // the bytes after the last whole block.
+    for (const std::string special : {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xe2\x9c\x93",
+                                      "\xf0\x9f\x98\x80", "\xc3", "\xe2\x82", "\xf0\x9f\x98"}) {
         for (std::size_t k = 0; k < 70; ++k) {
             values.push_back(std::string(k, 'a') + special + std::string(9, ' ') + special + special + "~");
+            values.push_back(std::string(k, 'a') + special + special + std::string(100, 'b') + special);
+            values.push_back(std::string(200, 'a') + special + std::string(k, 'b'));
         }
     }
     values.insert(values.end(), {
@@ -174,6 +209,7 @@ TEST(Dispatch, ReplyTextIsTheJsonWritersText) {
         const std::string expected =
             OrderedJson{{"ok", v}}.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
         EXPECT_EQ(answer_text(Answer(v)), expected) << v.dump(-1, ' ', true, OrderedJson::error_handler_t::replace);
+        EXPECT_EQ(reply_of(v), writers_reply(v)) << v.dump(-1, ' ', true, OrderedJson::error_handler_t::replace);
     }
     EXPECT_EQ(answer_text(Answer(Error{"Datei \"x\" fehlt\n"})), R"({"err":"Datei \"x\" fehlt\n"})");
 }
@@ -190,6 +226,17 @@ TEST(Dispatch, TaskCommandsRunThroughTheSpawner) {
     ASSERT_EQ(queued.size(), 1u);
     queued[0]();
     EXPECT_EQ(out.count, 1);
+
+    CommandCall call;
+    call.name = "task";
+    call.args = Json::object();
+    std::vector<std::string> replies;
+    call.respond_text = [&](std::string text) { replies.push_back(std::move(text)); };
+    ASSERT_TRUE(dispatch_command(std::move(call), rt, t));
+    EXPECT_TRUE(replies.empty());
+    ASSERT_EQ(queued.size(), 2u);
+    queued[1]();
+    EXPECT_EQ(replies, std::vector<std::string>{R"({"ok":null})"});
 }
 
 TEST(Dispatch, ATaskThatCannotStartIsAnsweredOnce) {
@@ -208,6 +255,16 @@ TEST(Dispatch, ATaskThatCannotStartIsAnsweredOnce) {
     EXPECT_EQ(out.answer->error(), "unable to start task: Resource temporarily unavailable");
     kept();
     EXPECT_EQ(out.count, 1);
+
+    // The same for a caller that takes the reply text.
+    CommandCall call;
+    call.name = "task";
+    call.args = Json::object();
+    std::vector<std::string> replies;
+    call.respond_text = [&](std::string text) { replies.push_back(std::move(text)); };
+    ASSERT_TRUE(dispatch_command(std::move(call), rt, t));
+    kept();
+    EXPECT_EQ(replies, std::vector<std::string>{R"({"err":"unable to start task: Resource temporarily unavailable"})"});
 }
 
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }

@@ -39,6 +39,9 @@ struct CommandCall {
     std::variant<Json, Bytes> args;  // the page sends JSON; raw bytes are refused per key
     AppHandle* app = nullptr;
     std::function<void(Answer)> respond;  // one-shot
+    // Set instead of respond by a caller that only passes the reply text on (answer_text's,
+    // byte for byte): the answer is written once, checked for UTF-8 on the way.
+    std::function<void(std::string)> respond_text;
 };
 
 // What a handler sees: the arguments, the application and the seams.
@@ -99,7 +102,8 @@ std::string too_deep_arguments_message();
 const CommandTable& command_table();
 
 // Handles one call: false when the name is not a command (the shell then answers
-// "Command {} not found"); otherwise exactly one answer through call.respond.
+// "Command {} not found"); otherwise exactly one answer through call.respond_text when it is
+// set, else call.respond.
 bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& table = command_table());
 
 // The page's reply text for an answer: {"ok":value} or {"err":message}, compact, with any

@@ -197,57 +197,6 @@ std::optional<std::string> first_invalid_utf8(const OrderedJson& v) {
     }
 }
 
-// Runs a handler and answers once; an escaping exception or an unwritable value still
-// yields exactly one answer.
-void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, const Runtime& rt) {
-    Answer answer = Error{"internal error"};
-    try {
-        answer = entry.handler(CommandArgs(call, rt));
-        if (answer.ok()) {
-            // Invalid UTF-8 in a value makes the writer fail: answer its message instead. Only
-            // the offending string is written, so the message is the writer's own.
-            if (auto bad = first_invalid_utf8(answer.value())) (void)OrderedJson(*bad).dump();
-        }
-    } catch (const std::exception& e) {
-        answer = Error{e.what()};
-    } catch (...) {
-        answer = Error{"internal error"};
-    }
-    call.respond(std::move(answer));
-}
-
-}  // namespace
-
-bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& table) {
-    const CommandTable::Entry* entry = table.find(call.name);
-    if (entry == nullptr) return false;
-    // Refused before the call is copied into a task or any reader walks it.
-    if (const Json* args = std::get_if<Json>(&call.args); args != nullptr && json_deeper_than(*args)) {
-        call.respond(Error{too_deep_arguments_message()});
-        return true;
-    }
-    if (entry->thread == CommandThread::Loop || !rt.spawn_task) {
-        run_and_answer(*entry, call, rt);
-        return true;
-    }
-    // The task owns its call, its handler and a copy of the seams: nothing of the caller's
-    // frame or table is used later. Only the first answer goes through, so a task that
-    // could not be started is answered here and never again.
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    auto respond = [answered, inner = std::move(call.respond)](Answer a) {
-        if (!answered->exchange(true)) inner(std::move(a));
-    };
-    call.respond = respond;
-    try {
-        rt.spawn_task([entry = *entry, rt, call = std::move(call)]() { run_and_answer(entry, call, rt); });
-    } catch (const std::exception& e) {
-        respond(Error{std::string("unable to start task: ") + e.what()});
-    }
-    return true;
-}
-
-namespace {
-
 // What the JSON writer writes for each ASCII byte it escapes: its length (0: not escaped)
 // and the text, padded so that it is always copied whole.
 struct Escape {
@@ -275,8 +224,9 @@ bool append_json_string(std::string& out, std::string_view s) {
     const std::size_t start = out.size();
     const char* p = s.data();
     const std::size_t n = s.size();
-    // A step writes a block, or up to a block less one and then an escape (copied as 8 bytes).
-    constexpr std::size_t kStep = kBlock + sizeof(Escape);
+    // A block writes at most six bytes for each of its own, and its copies run a block past
+    // what they keep.
+    constexpr std::size_t kStep = 6 * kBlock + kBlock;
     // Room is reserved for the text and a few escapes at once, but made (zero-filled) a piece
     // at a time, so that each piece is written over while it is still in the cache.
     constexpr std::size_t kPiece = 64 * 1024;
@@ -293,12 +243,63 @@ bool append_json_string(std::string& out, std::string_view s) {
         d = out.data() + used;
         end = out.data() + out.size();
     };
+    // Writes the special byte at i (escaped, or a whole UTF-8 sequence); its length in s, 0
+    // when the bytes there are not UTF-8.
+    auto special = [&](std::size_t i) -> std::size_t {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80) {
+            const std::size_t len = utf8_sequence(s, i);
+            std::memcpy(d, p + i, len);
+            d += len;
+            return len;
+        }
+        const Escape& e = kEscapes[c];
+        if (e.length == 0) {
+            *d++ = static_cast<char>(c);
+        } else {
+            std::memcpy(d, &e.text, sizeof e.text);
+            d += e.length;
+        }
+        return 1;
+    };
     room();
     *d++ = '"';
     std::size_t i = 0;
+    // Whole blocks while a copy of a block from anywhere in this one stays inside s: each
+    // special byte of the block is taken in turn, with the plain bytes before it copied as
+    // one block (only they are kept).
+    while (i + 2 * kBlock <= n) {
+        room();
+        unsigned m = special_mask(p + i);
+        if (m == 0) {
+            std::memcpy(d, p + i, kBlock);
+            d += kBlock;
+            i += kBlock;
+            continue;
+        }
+        std::size_t at = 0;  // the first byte of the block not yet written
+        do {
+            const auto k = static_cast<std::size_t>(std::countr_zero(m));
+            std::memcpy(d, p + i + at, kBlock);
+            d += k - at;
+            const std::size_t len = special(i + k);
+            if (len == 0) {
+                out.resize(start);
+                return false;
+            }
+            at = k + len;
+            // A UTF-8 sequence may end past this block: its bytes are written already.
+            m = at >= kBlock ? 0 : m & (~0u << at);
+        } while (m != 0);
+        if (at < kBlock) {
+            std::memcpy(d, p + i + at, kBlock);
+            d += kBlock - at;
+            at = kBlock;
+        }
+        i += at;
+    }
     while (i < n) {
         room();
-        unsigned char c;
         if (i + kBlock <= n) {
             const unsigned m = special_mask(p + i);
             std::memcpy(d, p + i, kBlock);  // the bytes before the first special one stay
@@ -310,29 +311,13 @@ bool append_json_string(std::string& out, std::string_view s) {
             const auto k = static_cast<std::size_t>(std::countr_zero(m));
             d += k;
             i += k;
-            c = static_cast<unsigned char>(p[i]);
-        } else {
-            c = static_cast<unsigned char>(p[i]);
         }
-        if (c >= 0x80) {
-            const std::size_t len = utf8_sequence(s, i);
-            if (len == 0) {
-                out.resize(start);
-                return false;
-            }
-            std::memcpy(d, p + i, len);
-            d += len;
-            i += len;
-            continue;
+        const std::size_t len = special(i);
+        if (len == 0) {
+            out.resize(start);
+            return false;
         }
-        const Escape& e = kEscapes[c];
-        if (e.length == 0) {
-            *d++ = static_cast<char>(c);
-        } else {
-            std::memcpy(d, &e.text, sizeof e.text);
-            d += e.length;
-        }
-        ++i;
+        i += len;
     }
     room();
     *d++ = '"';
@@ -358,6 +343,104 @@ std::string answer_text(Answer answer) {
         wrapped["err"] = answer.error();
     }
     return wrapped.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+namespace {
+
+// The reply text of an answer as the JSON writer makes it, except that invalid UTF-8 in a value
+// throws the writer's own error instead of being replaced. A string value, a script of
+// megabytes, is checked as it is written.
+std::string checked_answer_text(Answer& answer) {
+    if (!answer.ok()) return answer_text(Error{answer.error()});
+    OrderedJson& value = answer.value();
+    if (value.is_string()) {
+        std::string out = "{\"ok\":";
+        if (!append_json_string(out, value.get_ref<const std::string&>())) (void)value.dump();  // throws
+        out += '}';
+        return out;
+    }
+    OrderedJson wrapped = OrderedJson::object();
+    wrapped["ok"] = std::move(value);
+    return wrapped.dump();
+}
+
+void answer_call(const CommandCall& call, Answer answer) {
+    if (call.respond_text) {
+        call.respond_text(answer_text(std::move(answer)));
+    } else {
+        call.respond(std::move(answer));
+    }
+}
+
+// Runs a handler and answers once; an escaping exception or an unwritable value still
+// yields exactly one answer.
+void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, const Runtime& rt) {
+    Answer answer = Error{"internal error"};
+    std::optional<std::string> text;
+    try {
+        answer = entry.handler(CommandArgs(call, rt));
+        if (call.respond_text) {
+            text = checked_answer_text(answer);
+        } else if (answer.ok()) {
+            // Invalid UTF-8 in a value makes the writer fail: answer its message instead. Only
+            // the offending string is written, so the message is the writer's own.
+            if (auto bad = first_invalid_utf8(answer.value())) (void)OrderedJson(*bad).dump();
+        }
+    } catch (const std::exception& e) {
+        answer = Error{e.what()};
+        text.reset();
+    } catch (...) {
+        answer = Error{"internal error"};
+        text.reset();
+    }
+    if (text) {
+        call.respond_text(std::move(*text));
+    } else {
+        answer_call(call, std::move(answer));
+    }
+}
+
+}  // namespace
+
+bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& table) {
+    const CommandTable::Entry* entry = table.find(call.name);
+    if (entry == nullptr) return false;
+    // Refused before the call is copied into a task or any reader walks it.
+    if (const Json* args = std::get_if<Json>(&call.args); args != nullptr && json_deeper_than(*args)) {
+        answer_call(call, Error{too_deep_arguments_message()});
+        return true;
+    }
+    if (entry->thread == CommandThread::Loop || !rt.spawn_task) {
+        run_and_answer(*entry, call, rt);
+        return true;
+    }
+    // The task owns its call, its handler and a copy of the seams: nothing of the caller's
+    // frame or table is used later. Only the first answer goes through, so a task that
+    // could not be started is answered here and never again.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    if (call.respond_text) {
+        call.respond_text = [answered, inner = std::move(call.respond_text)](std::string t) {
+            if (!answered->exchange(true)) inner(std::move(t));
+        };
+    } else {
+        call.respond = [answered, inner = std::move(call.respond)](Answer a) {
+            if (!answered->exchange(true)) inner(std::move(a));
+        };
+    }
+    // Kept here too: the call moves into the task, which may be gone when starting it fails.
+    auto respond_text = call.respond_text;
+    auto respond = call.respond;
+    try {
+        rt.spawn_task([entry = *entry, rt, call = std::move(call)]() { run_and_answer(entry, call, rt); });
+    } catch (const std::exception& e) {
+        const std::string message = std::string("unable to start task: ") + e.what();
+        if (respond_text) {
+            respond_text(answer_text(Error{message}));
+        } else {
+            respond(Error{message});
+        }
+    }
+    return true;
 }
 
 const CommandTable& command_table() {

@@ -1,5 +1,6 @@
 #include "lib/model/json_io.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <charconv>
@@ -238,6 +239,35 @@ int field_index(std::string_view key) {
     return found;
 }
 
+// The record's keys in the order a parsed object holds its members, each with its field's index.
+template <class R>
+constexpr auto sorted_keys() {
+    std::array<std::pair<std::string_view, std::size_t>, field_count<R>> keys{};
+    std::apply([&](const auto&... fs) {
+        std::size_t i = 0;
+        ((keys[i] = {fs.key, i}, ++i), ...);
+    }, Record<R>::fields);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Finds the fields of the keys of a parsed object, which come sorted: one walk along the
+// record's sorted keys instead of a search of them all for each key.
+template <class R>
+class SortedKeyCursor {
+public:
+    // The field of key, or -1; keys must be given in ascending order.
+    int next(std::string_view key) {
+        while (at_ < kKeys.size() && kKeys[at_].first < key) ++at_;
+        if (at_ == kKeys.size() || kKeys[at_].first != key) return -1;
+        return static_cast<int>(kKeys[at_].second);
+    }
+
+private:
+    static constexpr auto kKeys = sorted_keys<R>();
+    std::size_t at_ = 0;
+};
+
 // Calls f(member) for the field at index and returns its status.
 template <class R, class F>
 Status with_field(R& rec, std::size_t index, F&& f) {
@@ -405,8 +435,9 @@ Status read_v(const Json& v, R& out) {
     std::bitset<32> seen;
     if (v.is_object()) {
         // The parsed object holds its keys sorted, so faults come in key order.
+        SortedKeyCursor<R> fields;
         for (auto it = v.begin(); it != v.end(); ++it) {
-            int idx = field_index<R>(it.key());
+            int idx = fields.next(it.key());
             if (idx < 0) continue;
             seen.set(static_cast<std::size_t>(idx));
             ZR_TRY(with_field(out, static_cast<std::size_t>(idx), [&](auto& m) { return read_v(it.value(), m); }));
