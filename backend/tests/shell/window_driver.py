@@ -393,7 +393,12 @@ class Driver:
             x("xdotool", "type", "--delay", "15", path)
             # The typed path is in the field (and any completion it set off) before Enter.
             settled(dialog, lambda shot: shot != drawn)
-            x("xdotool", "key", "Return")
+            # The chooser sometimes takes the first Return for the location field's completion
+            # and stays open with the path typed: Return again while it is still up.
+            for _ in range(3):
+                x("xdotool", "key", "Return")
+                if wait_for(lambda: dialog not in visible_windows(self.program.pid), 15):
+                    return
         if not wait_for(lambda: dialog not in visible_windows(self.program.pid), 60):
             raise RuntimeError("the file dialog stayed open")
 

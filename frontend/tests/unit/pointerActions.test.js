@@ -1,5 +1,5 @@
 import { describe, it, expect, vi, afterEach } from 'vitest';
-import { movedRect, moveAction, resizedRect, splitterAction } from '../../src/lib/designer/pointerActions.js';
+import { movedRect, moveAction, resizedRect, resizeAction, splitterAction } from '../../src/lib/designer/pointerActions.js';
 
 const canvas = { width: 1920, height: 1080 };
 
@@ -93,6 +93,28 @@ describe('resizing', () => {
       expect(resizedRect(handle, r0, dx, dy, 1, canvas, ratio)).toMatchObject(expected);
     });
   }
+  it('hands the design the last size of a frame, and the size at the release at once', () => {
+    const frames = [];
+    vi.stubGlobal('requestAnimationFrame', (f) => frames.push(f));
+    vi.stubGlobal('cancelAnimationFrame', (id) => (frames[id - 1] = null));
+    const node = document.createElement('div');
+    const commits = [];
+    resizeAction(node, { handle: 'se', scale: 1, rect: { x: 0, y: 0, width: 100, height: 100 }, bounds: canvas, ratio: null, onChange: (p) => commits.push(p) });
+    const ev = (type, x) => Object.assign(new Event(type), { clientX: x, clientY: 0, pointerId: 1 });
+    node.dispatchEvent(ev('pointerdown', 0));
+    node.dispatchEvent(ev('pointermove', 10));
+    node.dispatchEvent(ev('pointermove', 30));
+    expect(commits).toEqual([]);
+    frames.splice(0).forEach((f) => f?.());
+    expect(commits.map((c) => c.width)).toEqual([130]);
+    node.dispatchEvent(ev('pointermove', 50));
+    node.dispatchEvent(ev('pointerup', 50));
+    expect(commits.map((c) => c.width)).toEqual([130, 150]);
+    frames.splice(0).forEach((f) => f?.());
+    expect(commits.length).toBe(2);
+    vi.unstubAllGlobals();
+  });
+
   it('works in screen pixels at half scale', () => {
     expect(resizedRect('se', { x: 0, y: 0, width: 100, height: 100 }, 50, 25, 0.5, canvas, null)).toEqual({ x: 0, y: 0, width: 200, height: 150 });
   });

@@ -37,6 +37,7 @@ const DEFAULT_RESOLUTIONS = [
 const DEFAULT_FREQUENCIES = ['25p', '30p', '50p', '60p'];
 
 import { untrack } from 'svelte';
+import { SvelteMap } from 'svelte/reactivity';
 import { t } from '../i18n/i18n.svelte.js';
 import { SettingsCache } from '../shell/settings-cache.js';
 import { loadResolutions, loadFrequencies, loadMaxVideoPlayer } from '../shell/commands.js';
@@ -271,11 +272,79 @@ export function elementLabels(widgets, videos, previous = null) {
   return { widgets, videos, widget, video };
 }
 
+const DESIGN_KEYS = ['id', 'name', 'targetWidth', 'targetHeight', 'rotationDirection', 'frameRate', 'background',
+  'overlay', 'layoutMode', 'widgets', 'videos'];
+
+// One signal per key of the design, each written only when its value changes: a reader of the
+// canvas size or the layout mode does not wake on every step of a drag.
+class DesignFields {
+  id = $state.raw();
+  name = $state.raw();
+  targetWidth = $state.raw();
+  targetHeight = $state.raw();
+  rotationDirection = $state.raw();
+  frameRate = $state.raw();
+  background = $state.raw();
+  overlay = $state.raw();
+  layoutMode = $state.raw();
+  widgets = $state.raw();
+  videos = $state.raw();
+
+  take(d) {
+    for (const k of DESIGN_KEYS) this[k] = d[k];
+  }
+}
+
+// The elements of one list by id, each read on its own, with its place in the list: a move
+// replaces one entry and wakes only the readers of that element.
+class ElementIndex {
+  #byId = new SvelteMap();
+  #at = new Map();
+  #list = null;
+
+  // The whole list, after an edit that may have added, removed or reordered elements.
+  take(list) {
+    if (list === this.#list) return;
+    this.#list = list;
+    const at = new Map();
+    list.forEach((e, i) => {
+      // a duplicate id finds the first one, as a search of the list would
+      if (at.has(e.id)) return;
+      at.set(e.id, i);
+      this.#byId.set(e.id, e);
+    });
+    for (const id of this.#at.keys()) if (!at.has(id)) this.#byId.delete(id);
+    this.#at = at;
+  }
+
+  // One element of the new list replaced in place.
+  put(list, e) {
+    this.#list = list;
+    this.#byId.set(e.id, e);
+  }
+
+  get(id) {
+    return this.#byId.get(id);
+  }
+
+  indexOf(id) {
+    return this.#at.get(id) ?? -1;
+  }
+}
+
 class DesignState {
   #design = $state.raw(createDefaultDesign());
+  // The design's fields and elements, one signal each, for readers that show a part of it.
+  fields = new DesignFields();
+  #widgets = new ElementIndex();
+  #videos = new ElementIndex();
   // Set with the design rather than derived from it: whatever shows a label then hears of a
   // change of the design only when a label changed, not on every step of a drag.
   labels = $state.raw(elementLabels(this.#design.widgets, this.#design.videos));
+
+  constructor() {
+    this.#take(this.#design);
+  }
 
   get design() {
     return this.#design;
@@ -283,7 +352,31 @@ class DesignState {
 
   set design(next) {
     this.#design = next;
+    this.#take(next);
+  }
+
+  #take(next, edited = null) {
+    this.fields.take(next);
+    if (edited) {
+      this.#index(edited.list).put(next[edited.list], edited.element);
+      return;
+    }
+    this.#widgets.take(next.widgets);
+    this.#videos.take(next.videos);
     this.labels = elementLabels(next.widgets, next.videos, untrack(() => this.labels));
+  }
+
+  #index(listKey) {
+    return listKey === 'widgets' ? this.#widgets : this.#videos;
+  }
+
+  // The widget or video window with that id as the design holds it now, or undefined.
+  widget(id) {
+    return this.#widgets.get(id);
+  }
+
+  video(id) {
+    return this.#videos.get(id);
   }
 
   projectPath = $state.raw({ path: null, lastKnownPath: null });
@@ -305,14 +398,15 @@ class DesignState {
 
   // The design itself is compared, so an edit undone by hand leaves nothing unsaved.
   hasUnsavedChanges() {
-    if (this.design === this.#clean) return false;
-    this.#cleanText ??= JSON.stringify(serializeDesignValue(this.#clean));
-    return JSON.stringify(serializeDesignValue(this.design)) !== this.#cleanText;
+    return this.designTexts().unsaved;
   }
 
-  // The design to compare with, serialized (a draft keeps it).
-  get cleanDesign() {
-    return serializeDesignValue(this.#clean);
+  // The design and the one it is compared with, serialized as JSON texts (a draft keeps
+  // both), and whether they differ: one serialization of the design serves both.
+  designTexts() {
+    this.#cleanText ??= JSON.stringify(serializeDesignValue(this.#clean));
+    const design = this.design === this.#clean ? this.#cleanText : JSON.stringify(this.serializeDesign());
+    return { design, clean: this.#cleanText, unsaved: design !== this.#cleanText };
   }
 
   // Writes a waiting change of the last project path at once.
@@ -437,15 +531,21 @@ class DesignState {
     return id;
   }
 
+  // One element replaced: its place comes from the index and nothing else of the design is
+  // gone through, unless the change renames or re-kinds it.
+  #replaceIn(listKey, i, next) {
+    const copy = this.design[listKey].slice();
+    const same = copy[i].id === next.id && copy[i].kind === next.kind;
+    copy[i] = next;
+    this.#design = { ...this.design, [listKey]: copy };
+    this.#take(this.#design, same ? { list: listKey, element: next } : null);
+  }
+
   #updateIn(listKey, id, change) {
     const d = this.design;
-    const list = d[listKey];
-    const i = list.findIndex((e) => e.id === id);
+    const i = this.#index(listKey).indexOf(id);
     if (i >= 0) {
-      const next = clampToCanvas({ ...list[i], ...roundChange(change) }, d.targetWidth, d.targetHeight);
-      const copy = list.slice();
-      copy[i] = next;
-      this.#set({ [listKey]: copy });
+      this.#replaceIn(listKey, i, clampToCanvas({ ...d[listKey][i], ...roundChange(change) }, d.targetWidth, d.targetHeight));
     }
     this.touch();
   }
@@ -466,20 +566,18 @@ class DesignState {
 
   setVideoAspectRatio(id, lock) {
     const d = this.design;
-    const i = d.videos.findIndex((v) => v.id === id);
+    const i = this.#videos.indexOf(id);
     if (i >= 0) {
       let next = { ...d.videos[i], aspectRatio: lock };
       const r = aspectRatioValue(lock);
       if (r) next = clampToCanvas({ ...next, height: roundHalfUp(next.width / r) }, d.targetWidth, d.targetHeight);
-      const copy = d.videos.slice();
-      copy[i] = next;
-      this.#set({ videos: copy });
+      this.#replaceIn('videos', i, next);
     }
     this.touch();
   }
 
   setVideoWidth(id, width) {
-    const v = this.design.videos.find((e) => e.id === id);
+    const v = untrack(() => this.#videos.get(id));
     if (!v) return;
     const w = roundHalfUp(width);
     const r = aspectRatioValue(v.aspectRatio);
@@ -487,7 +585,7 @@ class DesignState {
   }
 
   setVideoHeight(id, height) {
-    const v = this.design.videos.find((e) => e.id === id);
+    const v = untrack(() => this.#videos.get(id));
     if (!v) return;
     const h = roundHalfUp(height);
     const r = aspectRatioValue(v.aspectRatio);

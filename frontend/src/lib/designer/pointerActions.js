@@ -91,22 +91,45 @@ function dragAction(node, getParams, { begin, move, end, stopPropagation }) {
   };
 }
 
+// The last value of a drag, handed on at most once a frame and at its end: pointer moves come
+// faster than frames, and each change of the design is a store operation with its readers.
+function frameCommit(commit) {
+  let pending = null;
+  let frame = 0;
+  const run = () => {
+    frame = 0;
+    if (pending === null) return;
+    const p = pending;
+    pending = null;
+    commit(p);
+  };
+  return {
+    push(p) {
+      pending = p;
+      frame ||= requestAnimationFrame(run);
+    },
+    flush() {
+      cancelAnimationFrame(frame);
+      run();
+    },
+    cancel() {
+      cancelAnimationFrame(frame);
+      frame = 0;
+      pending = null;
+    },
+    get pending() {
+      return pending !== null;
+    },
+  };
+}
+
 // params: { scale, rect, bounds, onChange({x, y}), onStart() }
-// While the pointer moves, only this rectangle moves; the design hears of the position at most
-// once a frame and at the release. Each change of the design renders the whole canvas again,
-// and pointer moves come faster than frames.
+// While the pointer moves, this rectangle's own element follows it at once; the design takes
+// the position at most once a frame and at the release.
 export function moveAction(node, initial) {
   let params = initial;
   let start = null;
-  let pending = null;
-  let frame = 0;
-  const commit = () => {
-    frame = 0;
-    if (!pending) return;
-    const p = pending;
-    pending = null;
-    params.onChange(p);
-  };
+  const changes = frameCommit((p) => params.onChange(p));
   const destroy = dragAction(node, () => params, {
     stopPropagation: true,
     begin(e, p) {
@@ -116,18 +139,17 @@ export function moveAction(node, initial) {
     },
     move(e, p) {
       if (!(p.scale > 0)) return;
-      pending = movedRect(start, e.clientX - start.px, e.clientY - start.py, p.scale, p.rect, p.bounds);
-      node.style.left = `${pending.x}px`;
-      node.style.top = `${pending.y}px`;
-      frame ||= requestAnimationFrame(commit);
+      const at = movedRect(start, e.clientX - start.px, e.clientY - start.py, p.scale, p.rect, p.bounds);
+      node.style.left = `${at.x}px`;
+      node.style.top = `${at.y}px`;
+      changes.push(at);
     },
     end() {
-      cancelAnimationFrame(frame);
-      commit();
+      changes.flush();
       // Where the design placed it wins over where the drag left it (the two agree unless the
       // design refused the move).
       requestAnimationFrame(() => {
-        if (start === null || pending) return;
+        if (start === null || changes.pending) return;
         node.style.left = `${params.rect.x}px`;
         node.style.top = `${params.rect.y}px`;
       });
@@ -136,7 +158,7 @@ export function moveAction(node, initial) {
   return {
     update: (next) => (params = next),
     destroy() {
-      cancelAnimationFrame(frame);
+      changes.cancel();
       start = null;
       destroy();
     },
@@ -147,6 +169,7 @@ export function moveAction(node, initial) {
 export function resizeAction(node, initial) {
   let params = initial;
   let start = null;
+  const changes = frameCommit((p) => params.onChange(p));
   const destroy = dragAction(node, () => params, {
     stopPropagation: true,
     begin(e, p) {
@@ -156,10 +179,19 @@ export function resizeAction(node, initial) {
     },
     move(e, p) {
       if (!(p.scale > 0)) return;
-      p.onChange(resizedRect(p.handle, start.rect, e.clientX - start.px, e.clientY - start.py, p.scale, p.bounds, p.ratio, p.min ?? MIN_SIZE));
+      changes.push(resizedRect(p.handle, start.rect, e.clientX - start.px, e.clientY - start.py, p.scale, p.bounds, p.ratio, p.min ?? MIN_SIZE));
+    },
+    end() {
+      changes.flush();
     },
   });
-  return { update: (next) => (params = next), destroy };
+  return {
+    update: (next) => (params = next),
+    destroy() {
+      changes.cancel();
+      destroy();
+    },
+  };
 }
 
 // params: { get(), set(width), inverted, min, max }

@@ -19,23 +19,18 @@ let again = false;
 let stopWatching = null;
 let recoveredName = null;
 
+// The draft's text; the design's own texts are those of the unsaved comparison, not made again.
 function snapshot() {
   const { path, lastKnownPath } = designStore.projectPath;
-  return {
-    format: FORMAT,
-    design: designStore.serializeDesign(),
-    clean: designStore.cleanDesign,
-    unsaved: designStore.hasUnsavedChanges(),
-    path,
-    lastKnownPath,
-    feedback: feedbackForm.draftFields(),
-  };
+  const { design, clean, unsaved } = designStore.designTexts();
+  const rest = JSON.stringify({ path, lastKnownPath, feedback: feedbackForm.draftFields() });
+  return `{"format":${FORMAT},"design":${design},"clean":${clean},"unsaved":${unsaved},${rest.slice(1)}`;
 }
 
 // One write at a time; changes made during a write are written after it.
 async function write() {
   timer = null;
-  writing = saveDraft(JSON.stringify(snapshot())).catch((e) => console.warn('draft not kept', e));
+  writing = saveDraft(snapshot()).catch((e) => console.warn('draft not kept', e));
   await writing;
   writing = null;
   if (again) {

@@ -9,8 +9,9 @@ import { SettingsCache } from '../../../src/lib/shell/settings-cache.js';
 import { DrawerFlags, PanelPrefs } from '../../../src/lib/shell/stores.svelte.js';
 import { showToast } from '../../../src/lib/toast/toast.svelte.js';
 import { trackerFor } from '../../../src/lib/players/uploadTracker.svelte.js';
+import { designStore } from '../../../src/lib/designer/designStore.svelte.js';
 
 window.__page = {
   setTheme, setMode, toggleMode, ThemeState, setLocale, LocaleState, t, savePreferences,
-  SettingsCache, DrawerFlags, PanelPrefs, showToast, trackerFor,
+  SettingsCache, DrawerFlags, PanelPrefs, showToast, trackerFor, designStore,
 };
