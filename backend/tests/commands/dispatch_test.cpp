@@ -28,6 +28,15 @@ CommandCall make_call(std::string name, Json args, Answered& out) {
     return c;
 }
 
+// A call answered as reply text, the way the shell takes it.
+CommandCall make_text_call(std::string name, std::vector<std::string>& replies) {
+    CommandCall c;
+    c.name = std::move(name);
+    c.args = Json::object();
+    c.respond_text = [&replies](std::string text) { replies.push_back(std::move(text)); };
+    return c;
+}
+
 CommandTable echo_table() {
     CommandTable t;
     t.add("echo", CommandThread::Loop, [](const CommandArgs& a) -> Answer {
@@ -227,12 +236,8 @@ TEST(Dispatch, TaskCommandsRunThroughTheSpawner) {
     queued[0]();
     EXPECT_EQ(out.count, 1);
 
-    CommandCall call;
-    call.name = "task";
-    call.args = Json::object();
     std::vector<std::string> replies;
-    call.respond_text = [&](std::string text) { replies.push_back(std::move(text)); };
-    ASSERT_TRUE(dispatch_command(std::move(call), rt, t));
+    ASSERT_TRUE(dispatch_command(make_text_call("task", replies), rt, t));
     EXPECT_TRUE(replies.empty());
     ASSERT_EQ(queued.size(), 2u);
     queued[1]();
@@ -257,12 +262,8 @@ TEST(Dispatch, ATaskThatCannotStartIsAnsweredOnce) {
     EXPECT_EQ(out.count, 1);
 
     // The same for a caller that takes the reply text.
-    CommandCall call;
-    call.name = "task";
-    call.args = Json::object();
     std::vector<std::string> replies;
-    call.respond_text = [&](std::string text) { replies.push_back(std::move(text)); };
-    ASSERT_TRUE(dispatch_command(std::move(call), rt, t));
+    ASSERT_TRUE(dispatch_command(make_text_call("task", replies), rt, t));
     kept();
     EXPECT_EQ(replies, std::vector<std::string>{R"({"err":"unable to start task: Resource temporarily unavailable"})"});
 }
