@@ -72,19 +72,22 @@ descendants() {
   echo "${all[@]}"
 }
 
-# "<total KiB> <kind>=<KiB>,... <private KiB>": the PSS of the tree and of each kind of process in
-# it (the program itself, then its helpers by name; two of one name add up), then the tree's
-# private memory, which unlike PSS does not move with other programs that map the same libraries.
+# "<total KiB> <kind>=<KiB>,... <private KiB> <anonymous KiB>": the PSS of the tree and of each kind
+# of process in it (the program itself, then its helpers by name; two of one name add up), then the
+# tree's private memory and its anonymous memory (heaps, script heap, stacks). Private memory still
+# moves with other programs that map the same libraries (a library page counts as private while no
+# other process maps it); anonymous memory does not.
 tree_pss_kib() {
   local p v kind
   for p in $(descendants "$1"); do
-    v=$(awk '$1 == "Pss:" { p = $2 } $1 ~ /^Private_(Clean|Dirty):$/ { u += $2 } END { print p + 0, u + 0 }' \
+    v=$(awk '$1 == "Pss:" { p = $2 } $1 ~ /^Private_(Clean|Dirty):$/ { u += $2 } $1 == "Pss_Anon:" { a = $2 }
+      END { print p + 0, u + 0, a + 0 }' \
       "/proc/$p/smaps_rollup" 2>/dev/null || true)
     kind=$(tr -c '[:alnum:]\n' _ <"/proc/$p/comm" 2>/dev/null || echo gone)
     [ "$p" = "$1" ] && kind=program
-    echo "$kind ${v:-0 0}"
-  done | awk '{ t += $2; u += $3; if (!($1 in k)) o[++n] = $1; k[$1] += $2 }
-    END { s = ""; for (i = 1; i <= n; i++) s = s (i > 1 ? "," : "") o[i] "=" k[o[i]]; print t + 0, s, u + 0 }'
+    echo "$kind ${v:-0 0 0}"
+  done | awk '{ t += $2; u += $3; a += $4; if (!($1 in k)) o[++n] = $1; k[$1] += $2 }
+    END { s = ""; for (i = 1; i <= n; i++) s = s (i > 1 ? "," : "") o[i] "=" k[o[i]]; print t + 0, s, u + 0, a + 0 }'
 }
 
 fresh_home() {
@@ -120,7 +123,7 @@ stop_program() {
   done
 }
 
-# One start of a program: prints "<ms to map> <PSS KiB at 5 s> <kind>=<KiB>,... <private KiB>".
+# One start of a program: prints "<ms to map> <PSS KiB at 5 s> <kind>=<KiB>,... <private KiB> <anonymous KiB>".
 window_run() {
   local home pid start_ns map_ns
   home="$(fresh_home)"
@@ -180,17 +183,17 @@ print(round(a["usableWallMs"]-s), round(a["maxGapMs"]))' "$line" "$start_ns"
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 ours_map=(); ours_pss=(); bare_map=(); bare_pss=(); open_map=(); open_pss=(); usable=(); gaps=()
-ours_uss=(); bare_uss=()
+ours_uss=(); bare_uss=(); ours_anon=(); bare_anon=()
 ours_kinds=""; bare_kinds=""
 for run in $(seq 1 "$runs"); do
   # Turns alternate, so that a slow spell of the machine falls on each.
   if [ $((run % 2)) -eq 1 ]; then order="ours bare open"; else order="open bare ours"; fi
   for who in $order; do
     case "$who" in
-      ours) read -r m p k u < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p")
-        ours_kinds+="$k,"; ours_uss+=("$u") ;;
-      bare) read -r m p k u < <(window_run "$bare" --sandbox "${bare_way[@]}"); bare_map+=("$m"); bare_pss+=("$p")
-        bare_kinds+="$k,"; bare_uss+=("$u") ;;
+      ours) read -r m p k u a < <(window_run "${forced[@]}" "$ours"); ours_map+=("$m"); ours_pss+=("$p")
+        ours_kinds+="$k,"; ours_uss+=("$u"); ours_anon+=("$a") ;;
+      bare) read -r m p k u a < <(window_run "$bare" --sandbox "${bare_way[@]}"); bare_map+=("$m"); bare_pss+=("$p")
+        bare_kinds+="$k,"; bare_uss+=("$u"); bare_anon+=("$a") ;;
       open) read -r m p _ _ < <(window_run "$bare" "${bare_way[@]}"); open_map+=("$m"); open_pss+=("$p") ;;
     esac
   done
@@ -219,6 +222,8 @@ echo "RATIO startup_window_visible $(ratio "$om" "$bm")x ($om ms vs $bm ms)"
 echo "RATIO startup_idle_pss $(ratio "$op" "$bp")x ($((op / 1024)) MiB vs $((bp / 1024)) MiB)"
 ou=$(median "${ours_uss[@]}"); bu=$(median "${bare_uss[@]}")
 echo "RATIO startup_idle_private $(ratio "$ou" "$bu")x ($((ou / 1024)) MiB vs $((bu / 1024)) MiB)"
+oa=$(median "${ours_anon[@]}"); ba=$(median "${bare_anon[@]}")
+echo "RATIO startup_idle_anonymous $(ratio "$oa" "$ba")x ($((oa / 1024)) MiB vs $((ba / 1024)) MiB)"
 # What the sandbox costs the bare window itself.
 echo "RATIO startup_window_visible_vs_unsandboxed_bare $(ratio "$om" "$xm")x ($om ms vs $xm ms)"
 echo "RATIO startup_idle_pss_vs_unsandboxed_bare $(ratio "$op" "$xp")x ($((op / 1024)) MiB vs $((xp / 1024)) MiB)"

@@ -1,6 +1,9 @@
 // Loaded into every web process: cancels each load of a frame or resource whose address is
 // neither on the network, nor the page's own data, nor one of the program's schemes, such as
 // the resource:// files built into the libraries, which a previewed page could read otherwise.
+// It also keeps the web process's large blocks of the C heap apart, so that they go back to the
+// system once freed.
+#include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
@@ -25,6 +28,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* data) {
+    // A fixed threshold: left to move, it rises past the size of the first picture buffer freed,
+    // and the next ones of that size stay in the heap as megabytes of free pages.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The shell hands over its own schemes as a list of strings.
     auto* list = const_cast<GVariant*>(data);
     if (list != nullptr && g_variant_is_of_type(list, G_VARIANT_TYPE_STRING_ARRAY)) {
