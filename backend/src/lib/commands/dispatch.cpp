@@ -428,17 +428,13 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
         };
     }
     // Kept here too: the call moves into the task, which may be gone when starting it fails.
-    auto respond_text = call.respond_text;
-    auto respond = call.respond;
+    CommandCall responders;
+    responders.respond_text = call.respond_text;
+    responders.respond = call.respond;
     try {
         rt.spawn_task([entry = *entry, rt, call = std::move(call)]() { run_and_answer(entry, call, rt); });
     } catch (const std::exception& e) {
-        const std::string message = std::string("unable to start task: ") + e.what();
-        if (respond_text) {
-            respond_text(answer_text(Error{message}));
-        } else {
-            respond(Error{message});
-        }
+        answer_call(responders, Error{std::string("unable to start task: ") + e.what()});
     }
     return true;
 }
