@@ -418,14 +418,15 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
     // frame or table is used later. Only the first answer goes through, so a task that
     // could not be started is answered here and never again.
     auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto once = [answered](auto inner) {
+        return [answered, inner = std::move(inner)](auto reply) {
+            if (!answered->exchange(true)) inner(std::move(reply));
+        };
+    };
     if (call.respond_text) {
-        call.respond_text = [answered, inner = std::move(call.respond_text)](std::string t) {
-            if (!answered->exchange(true)) inner(std::move(t));
-        };
+        call.respond_text = once(std::move(call.respond_text));
     } else {
-        call.respond = [answered, inner = std::move(call.respond)](Answer a) {
-            if (!answered->exchange(true)) inner(std::move(a));
-        };
+        call.respond = once(std::move(call.respond));
     }
     // Kept here too: the call moves into the task, which may be gone when starting it fails.
     CommandCall responders;
