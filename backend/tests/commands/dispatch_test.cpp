@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -163,6 +164,14 @@ TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
             cases.push_back(std::string(at, 'x') + bad + std::string(at % 7, 'y'));
         }
     }
+    // Long enough to be taken in parts, which begin every 512 KiB: the bad bytes in a later
+    // part than valid ones, just before a part begins, and where one begins.
+    constexpr std::size_t kPart = 512 * 1024;
+    for (std::size_t at : {3 * kPart - 10, kPart - 2, 2 * kPart}) {
+        std::string s(3 * kPart + 100, 'x');
+        s.replace(at, 2, at == kPart - 2 ? "\xe2\x82" : at == 2 * kPart ? "\x80\x80" : "\xff\xff");
+        cases.push_back(std::move(s));
+    }
     for (const OrderedJson& value : cases) {
         std::string expected;
         try {
@@ -181,6 +190,17 @@ TEST(Dispatch, AnswerWithInvalidUtf8AnywhereFailsWithTheWritersMessage) {
     ASSERT_TRUE(a.ok());
     EXPECT_EQ(a.value(), good);
     EXPECT_EQ(reply_of(good), (OrderedJson{{"ok", good}}.dump()));
+}
+
+// Equal texts; otherwise where they first differ, with a little of each from there (a reply
+// can be megabytes).
+::testing::AssertionResult same_text(const std::string& got, const std::string& want) {
+    if (got == want) return ::testing::AssertionSuccess();
+    const auto at = static_cast<std::size_t>(std::mismatch(got.begin(), got.begin() + std::min(got.size(), want.size()),
+                                                           want.begin()).first - got.begin());
+    return ::testing::AssertionFailure() << "texts of " << got.size() << " and " << want.size()
+                                         << " bytes differ at byte " << at << ": got \"" << got.substr(at, 40)
+                                         << "\", want \"" << want.substr(at, 40) << "\"";
 }
 
 // The reply text is what the JSON writer gives for {"ok": value} or {"err": message}, byte for
@@ -214,11 +234,20 @@ TEST(Dispatch, ReplyTextIsTheJsonWritersText) {
         OrderedJson{{"list", {1, "a\nb", nullptr}}, {"bad", std::string("\xed\xa0\x80")}},
         42,
     });
+    // Taken in parts, which begin every 512 KiB: shifted by one byte more each time, a part
+    // begins before, inside and after each kind of special byte and UTF-8 sequence.
+    const std::string pattern = "a\"\xc3\xa9\n\xe2\x9c\x93\\\x01\xf0\x9f\x98\x80";
+    for (std::size_t shift = 0; shift < pattern.size(); ++shift) {
+        std::string s(shift, 'x');
+        while (s.size() < 3 * 512 * 1024 + 100) s += pattern;
+        values.push_back(std::move(s));
+    }
     for (const OrderedJson& v : values) {
         const std::string expected =
             OrderedJson{{"ok", v}}.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-        EXPECT_EQ(answer_text(Answer(v)), expected) << v.dump(-1, ' ', true, OrderedJson::error_handler_t::replace);
-        EXPECT_EQ(reply_of(v), writers_reply(v)) << v.dump(-1, ' ', true, OrderedJson::error_handler_t::replace);
+        const std::string shown = v.dump(-1, ' ', true, OrderedJson::error_handler_t::replace).substr(0, 120);
+        EXPECT_TRUE(same_text(answer_text(Answer(v)), expected)) << shown;
+        EXPECT_TRUE(same_text(reply_of(v), writers_reply(v))) << shown;
     }
     EXPECT_EQ(answer_text(Answer(Error{"Datei \"x\" fehlt\n"})), R"({"err":"Datei \"x\" fehlt\n"})");
 }

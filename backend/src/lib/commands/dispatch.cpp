@@ -1,9 +1,6 @@
-#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -11,13 +8,9 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "lib/commands/command.hpp"
+#include "lib/commands/string_reply.hpp"
 #include "lib/core/json_depth.hpp"
-#include "lib/core/text.hpp"
 
 namespace zr {
 
@@ -102,84 +95,12 @@ std::vector<std::string> CommandTable::names() const {
 
 namespace {
 
-// Scanning blocks of bytes at once: the answers worth the trouble are scripts of megabytes.
-// Each test gives a mask with one bit per byte of the block, the lowest set bit for the
-// first byte found. Plain ASCII is bytes below 0x80; with escapes, a control character,
-// '"' and '\\' are found as well (JSON escapes them).
-#if defined(__SSE2__)
-constexpr std::size_t kBlock = 32;
-inline unsigned non_ascii_mask(const char* p) {
-    const auto* q = reinterpret_cast<const __m128i*>(p);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(q))) |
-           static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(q + 1))) << 16;
-}
-inline unsigned special_mask16(const char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed bytes: below 0x20 are the controls and every byte from 0x80 up.
-    const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
-    const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, slash))));
-}
-inline unsigned special_mask(const char* p) { return special_mask16(p) | special_mask16(p + 16) << 16; }
-// Whether none of the 64 bytes at p is above 0x7F.
-inline bool ascii64(const char* p) {
-    const auto* q = reinterpret_cast<const __m128i*>(p);
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
-                                     _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
-    return _mm_movemask_epi8(any) == 0;
-}
-#else
-constexpr std::size_t kBlock = 8;
-inline bool is_special(unsigned char c) { return c >= 0x80 || c < 0x20 || c == '"' || c == '\\'; }
-inline unsigned non_ascii_mask(const char* p) {
-    unsigned m = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) m |= (static_cast<unsigned char>(p[k]) >= 0x80 ? 1u : 0u) << k;
-    return m;
-}
-inline unsigned special_mask(const char* p) {
-    unsigned m = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) m |= (is_special(static_cast<unsigned char>(p[k])) ? 1u : 0u) << k;
-    return m;
-}
-inline bool ascii64(const char* p) {
-    for (std::size_t k = 0; k < 64; k += kBlock) {
-        if (non_ascii_mask(p + k) != 0) return false;
-    }
-    return true;
-}
-#endif
-
-bool valid_utf8(std::string_view s) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        while (i + 64 <= n && ascii64(p + i)) i += 64;
-        if (i + kBlock <= n) {
-            const unsigned m = non_ascii_mask(p + i);
-            if (m == 0) {
-                i += kBlock;
-                continue;
-            }
-            i += static_cast<std::size_t>(std::countr_zero(m));
-        } else if (static_cast<unsigned char>(p[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t len = utf8_sequence(s, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
 // The first string (value or key) of v that is not UTF-8, found without writing v out.
 std::optional<std::string> first_invalid_utf8(const OrderedJson& v) {
     switch (v.type()) {
         case OrderedJson::value_t::string: {
             const auto& s = v.get_ref<const std::string&>();
-            if (valid_utf8(s)) return std::nullopt;
+            if (is_utf8_text(s)) return std::nullopt;
             return s;
         }
         case OrderedJson::value_t::array:
@@ -189,7 +110,7 @@ std::optional<std::string> first_invalid_utf8(const OrderedJson& v) {
             return std::nullopt;
         case OrderedJson::value_t::object:
             for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!valid_utf8(it.key())) return it.key();
+                if (!is_utf8_text(it.key())) return it.key();
                 if (auto bad = first_invalid_utf8(it.value())) return bad;
             }
             return std::nullopt;
@@ -197,143 +118,11 @@ std::optional<std::string> first_invalid_utf8(const OrderedJson& v) {
     }
 }
 
-// What the JSON writer writes for each ASCII byte it escapes: its length (0: not escaped)
-// and the text, padded so that it is always copied whole.
-struct Escape {
-    unsigned char length;
-    char text[7];
-};
-constexpr std::array<Escape, 128> kEscapes = [] {
-    std::array<Escape, 128> t{};
-    constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned c = 0; c < 0x20; ++c) t[c] = {6, {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF], 0}};
-    t['"'] = {2, {'\\', '"'}};
-    t['\\'] = {2, {'\\', '\\'}};
-    t['\b'] = {2, {'\\', 'b'}};
-    t['\f'] = {2, {'\\', 'f'}};
-    t['\n'] = {2, {'\\', 'n'}};
-    t['\r'] = {2, {'\\', 'r'}};
-    t['\t'] = {2, {'\\', 't'}};
-    return t;
-}();
-
-// A string as the JSON writer writes it (same escapes), written block by block: a compiled
-// script of several megabytes is a single string. False, with out unchanged, when s is not
-// UTF-8.
-bool append_json_string(std::string& out, std::string_view s) {
-    const std::size_t start = out.size();
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    // A block writes at most six bytes for each of its own, and its copies run a block past
-    // what they keep.
-    constexpr std::size_t kStep = 6 * kBlock + kBlock;
-    // Room is reserved for the text and a few escapes at once, but made (zero-filled) a piece
-    // at a time, so that each piece is written over while it is still in the cache.
-    constexpr std::size_t kPiece = 64 * 1024;
-    out.reserve(start + n + n / 16 + 2 + kStep);
-    char* d = out.data() + start;
-    char* end = d;
-    auto room = [&] {
-        if (static_cast<std::size_t>(end - d) >= kStep) return;
-        const auto used = static_cast<std::size_t>(d - out.data());
-        const std::size_t cap = out.capacity();
-        std::size_t want = std::min(out.size() + kPiece, cap);
-        if (want - used < kStep) want = used + std::max(kPiece, cap / 2);
-        out.resize(want);
-        d = out.data() + used;
-        end = out.data() + out.size();
-    };
-    // Writes the special byte at i (escaped, or a whole UTF-8 sequence); its length in s, 0
-    // when the bytes there are not UTF-8.
-    auto special = [&](std::size_t i) -> std::size_t {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 0x80) {
-            const std::size_t len = utf8_sequence(s, i);
-            std::memcpy(d, p + i, len);
-            d += len;
-            return len;
-        }
-        const Escape& e = kEscapes[c];
-        if (e.length == 0) {
-            *d++ = static_cast<char>(c);
-        } else {
-            std::memcpy(d, &e.text, sizeof e.text);
-            d += e.length;
-        }
-        return 1;
-    };
-    room();
-    *d++ = '"';
-    std::size_t i = 0;
-    // Whole blocks while a copy of a block from anywhere in this one stays inside s: each
-    // special byte of the block is taken in turn, with the plain bytes before it copied as
-    // one block (only they are kept).
-    while (i + 2 * kBlock <= n) {
-        room();
-        unsigned m = special_mask(p + i);
-        if (m == 0) {
-            std::memcpy(d, p + i, kBlock);
-            d += kBlock;
-            i += kBlock;
-            continue;
-        }
-        std::size_t at = 0;  // the first byte of the block not yet written
-        do {
-            const auto k = static_cast<std::size_t>(std::countr_zero(m));
-            std::memcpy(d, p + i + at, kBlock);
-            d += k - at;
-            const std::size_t len = special(i + k);
-            if (len == 0) {
-                out.resize(start);
-                return false;
-            }
-            at = k + len;
-            // A UTF-8 sequence may end past this block: its bytes are written already.
-            m = at >= kBlock ? 0 : m & (~0u << at);
-        } while (m != 0);
-        if (at < kBlock) {
-            std::memcpy(d, p + i + at, kBlock);
-            d += kBlock - at;
-            at = kBlock;
-        }
-        i += at;
-    }
-    while (i < n) {
-        room();
-        if (i + kBlock <= n) {
-            const unsigned m = special_mask(p + i);
-            std::memcpy(d, p + i, kBlock);  // the bytes before the first special one stay
-            if (m == 0) {
-                d += kBlock;
-                i += kBlock;
-                continue;
-            }
-            const auto k = static_cast<std::size_t>(std::countr_zero(m));
-            d += k;
-            i += k;
-        }
-        const std::size_t len = special(i);
-        if (len == 0) {
-            out.resize(start);
-            return false;
-        }
-        i += len;
-    }
-    room();
-    *d++ = '"';
-    out.resize(static_cast<std::size_t>(d - out.data()));
-    return true;
-}
-
 }  // namespace
 
 std::string answer_text(Answer answer) {
     if (answer.ok() && answer.value().is_string()) {
-        std::string out = "{\"ok\":";
-        if (append_json_string(out, answer.value().get_ref<const std::string&>())) {
-            out += '}';
-            return out;
-        }
+        if (std::string& s = answer.value().get_ref<std::string&>(); make_string_reply(s)) return std::move(s);
     }
     // Moved in, not listed in braces: a brace list would copy a large answer once more.
     OrderedJson wrapped = OrderedJson::object();
@@ -349,15 +138,14 @@ namespace {
 
 // The reply text of an answer as the JSON writer makes it, except that invalid UTF-8 in a value
 // throws the writer's own error instead of being replaced. A string value, a script of
-// megabytes, is checked as it is written.
+// megabytes, is checked before it is rewritten into the reply in its own buffer.
 std::string checked_answer_text(Answer& answer) {
     if (!answer.ok()) return answer_text(Error{answer.error()});
     OrderedJson& value = answer.value();
     if (value.is_string()) {
-        std::string out = "{\"ok\":";
-        if (!append_json_string(out, value.get_ref<const std::string&>())) (void)value.dump();  // throws
-        out += '}';
-        return out;
+        std::string& s = value.get_ref<std::string&>();
+        if (!make_string_reply(s)) (void)value.dump();  // throws
+        return std::move(s);
     }
     OrderedJson wrapped = OrderedJson::object();
     wrapped["ok"] = std::move(value);
