@@ -221,6 +221,15 @@ concept IsInteger = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 template <class R>
 constexpr std::size_t field_count = std::tuple_size_v<std::remove_const_t<decltype(Record<R>::fields)>>;
 
+// A plain loop: a library comparison calls memcmp, which costs more than a key of a few bytes.
+inline bool same_short(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // Calls f(index, field) for every field in declaration order.
 template <class R, class F>
 void each_field(F&& f) {
@@ -256,11 +265,15 @@ constexpr auto sorted_keys() {
 template <class R>
 class SortedKeyCursor {
 public:
-    // The field of key, or -1; keys must be given in ascending order.
+    // The field of key, or -1; keys must be given in ascending order, each once. Mostly the
+    // key is the record's next one, so that is tested first, byte by byte (keys are short).
     int next(std::string_view key) {
-        while (at_ < kKeys.size() && kKeys[at_].first < key) ++at_;
-        if (at_ == kKeys.size() || kKeys[at_].first != key) return -1;
-        return static_cast<int>(kKeys[at_].second);
+        for (; at_ < kKeys.size(); ++at_) {
+            const std::string_view k = kKeys[at_].first;
+            if (same_short(k, key)) return static_cast<int>(kKeys[at_++].second);
+            if (key < k) return -1;
+        }
+        return -1;
     }
 
 private:
@@ -337,7 +350,7 @@ template <class E>
 bool lookup_variant(std::string_view name, E& out) {
     const auto& names = Enum<E>::names;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
+        if (same_short(names[i], name)) {
             out = static_cast<E>(i);
             return true;
         }
@@ -436,11 +449,11 @@ Status read_v(const Json& v, R& out) {
     if (v.is_object()) {
         // The parsed object holds its keys sorted, so faults come in key order.
         SortedKeyCursor<R> fields;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            int idx = fields.next(it.key());
+        for (const auto& [key, value] : v.get_ref<const Json::object_t&>()) {
+            int idx = fields.next(key);
             if (idx < 0) continue;
             seen.set(static_cast<std::size_t>(idx));
-            ZR_TRY(with_field(out, static_cast<std::size_t>(idx), [&](auto& m) { return read_v(it.value(), m); }));
+            ZR_TRY(with_field(out, static_cast<std::size_t>(idx), [&](auto& m) { return read_v(value, m); }));
         }
         int missing = first_missing<R>(seen);
         if (missing >= 0) return Error{missing_field(field_key<R>(static_cast<std::size_t>(missing)))};
