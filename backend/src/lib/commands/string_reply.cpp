@@ -57,22 +57,8 @@ constexpr std::array<Escape, 128> kEscapes = [] {
 
 inline std::size_t added_by(unsigned char c) { return kEscapes[c].length == 0 ? 0 : kEscapes[c].length - 1u; }
 
-// Blocks of bytes at once: each test gives a mask with one bit per byte, the lowest for the
-// first byte.
+// A chunk of bytes at once: the mask has one bit per byte, the lowest for the first byte.
 #if defined(__SSE2__)
-constexpr std::size_t kBlock = 32;
-inline unsigned non_ascii_mask(const char* p) {
-    const auto* q = reinterpret_cast<const __m128i*>(p);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(q))) |
-           static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(q + 1))) << 16;
-}
-// Whether none of the 64 bytes at p is above 0x7F.
-inline bool ascii64(const char* p) {
-    const auto* q = reinterpret_cast<const __m128i*>(p);
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
-                                     _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
-    return _mm_movemask_epi8(any) == 0;
-}
 constexpr std::size_t kChunk = 16;
 // The ASCII bytes the writer escapes: controls, '"' and '\\'.
 inline unsigned escape_mask(const char* p) {
@@ -93,18 +79,6 @@ inline __m128i added16(__m128i v) {
     return _mm_or_si128(_mm_and_si128(two, _mm_set1_epi8(1)), _mm_and_si128(six, _mm_set1_epi8(5)));
 }
 #else
-constexpr std::size_t kBlock = 8;
-inline unsigned non_ascii_mask(const char* p) {
-    unsigned m = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) m |= (static_cast<unsigned char>(p[k]) >= 0x80 ? 1u : 0u) << k;
-    return m;
-}
-inline bool ascii64(const char* p) {
-    for (std::size_t k = 0; k < 64; k += kBlock) {
-        if (non_ascii_mask(p + k) != 0) return false;
-    }
-    return true;
-}
 constexpr std::size_t kChunk = 8;
 inline unsigned escape_mask(const char* p) {
     unsigned m = 0;
@@ -339,27 +313,8 @@ struct Part {
 }  // namespace
 
 bool is_utf8_text(std::string_view s) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        while (i + 64 <= n && ascii64(p + i)) i += 64;
-        if (i + kBlock <= n) {
-            const unsigned m = non_ascii_mask(p + i);
-            if (m == 0) {
-                i += kBlock;
-                continue;
-            }
-            i += static_cast<std::size_t>(std::countr_zero(m));
-        } else if (static_cast<unsigned char>(p[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t len = utf8_sequence(s, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
+    std::size_t added = 0;
+    return count_added(s, 0, s.size(), added);
 }
 
 // Every escaped byte lands at or after the byte it comes from (the reply only adds bytes),
