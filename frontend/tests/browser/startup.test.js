@@ -14,22 +14,44 @@ after(async () => {
   await harnessServer?.close();
 });
 
-// Records the splash's progress and its leaving, with times, from before the first script.
+// Records the splash's progress and its leaving, with times, from before the first script:
+// the frames' own times (on the document timeline's clock), the end of the splash's 280 ms
+// linger (the page's timer of that length firing) and the start and length of its fade.
 async function watchSplash(page) {
   await page.addInitScript(() => {
-    window.__splash = { widths: [], hundredAt: null, shellAt: null, goneAt: null, opacities: [] };
+    window.__splash = {
+      widths: [], hundredAt: null, shellAt: null, goneAt: null, opacities: [], lingerEndedAt: null,
+      fade: null, splashWithShell: false,
+    };
     const rec = window.__splash;
-    const tick = () => {
+    const setTimer = window.setTimeout;
+    window.setTimeout = function (fn, delay, ...rest) {
+      if (delay !== 280 || typeof fn !== 'function') return setTimer.call(this, fn, delay, ...rest);
+      return setTimer.call(this, (...a) => {
+        rec.lingerEndedAt ??= performance.now();
+        fn(...a);
+      }, delay, ...rest);
+    };
+    // the moment the fill is set to 100 %, which frames see only later
+    new MutationObserver((_, obs) => {
+      if (document.querySelector('.splash .fill')?.style.width !== '100%') return;
+      rec.hundredAt = performance.now();
+      obs.disconnect();
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['style'] });
+    const tick = (now) => {
       const fill = document.querySelector('.splash .fill');
       const splash = document.querySelector('.splash');
+      const shell = document.querySelector('.shell');
       if (fill) {
         const w = fill.style.width;
         if (rec.widths.at(-1) !== w) rec.widths.push(w);
-        if (w === '100%' && rec.hundredAt === null) rec.hundredAt = performance.now();
       }
       if (splash) rec.opacities.push(Number(getComputedStyle(splash).opacity));
-      if (document.querySelector('.shell') && rec.shellAt === null) rec.shellAt = performance.now();
-      if (!splash && rec.hundredAt !== null && rec.goneAt === null) rec.goneAt = performance.now();
+      const fade = splash?.getAnimations()[0];
+      if (fade?.startTime != null && !rec.fade) rec.fade = { startTime: fade.startTime, duration: fade.effect.getTiming().duration };
+      if (shell && rec.shellAt === null) rec.shellAt = now;
+      if (shell && splash) rec.splashWithShell = true;
+      if (!splash && rec.hundredAt !== null && rec.goneAt === null) rec.goneAt = now;
       if (rec.goneAt === null) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
@@ -60,10 +82,15 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   assert.equal(widths.at(-1), 100);
   for (let i = 1; i < widths.length; i++) assert.ok(widths[i] >= widths[i - 1], `progress never falls: ${s.widths}`);
 
-  // 280 ms at 100 %, then the layout appears beneath the splash while it fades over 350 ms
-  assert.ok(s.shellAt - s.hundredAt >= 270, `lingered ${s.shellAt - s.hundredAt} ms`);
-  const fade = s.goneAt - s.shellAt;
-  assert.ok(fade >= 300 && fade < 1000, `faded for ${fade} ms`);
+  // 280 ms at 100 %, then the layout appears beneath the splash while it fades over 350 ms.
+  // The fade counts from the end of the linger, not from the layout's first frame: however
+  // long that frame takes, it is spent inside the fade.
+  assert.ok(s.lingerEndedAt - s.hundredAt >= 270, `lingered ${s.lingerEndedAt - s.hundredAt} ms`);
+  assert.equal(s.fade.duration, 350);
+  assert.ok(s.fade.startTime >= s.lingerEndedAt, `the fade started at ${s.fade.startTime}, the linger ended at ${s.lingerEndedAt}`);
+  assert.ok(s.fade.startTime < s.shellAt, `the fade started at ${s.fade.startTime}, the layout's first frame came at ${s.shellAt}`);
+  assert.ok(s.splashWithShell, 'the layout appeared beneath the splash');
+  assert.ok(s.goneAt >= s.fade.startTime + 350, `the splash left at ${s.goneAt}, before its fade ended`);
   assert.ok(s.opacities.some((o) => o > 0.1 && o < 0.9), 'the splash passed through half opacity');
   await screenshot(page, 'startup-shell');
   await page.close();
@@ -105,7 +132,10 @@ test('a layout script that comes late keeps the splash up; the layout appears be
   await page.waitForFunction(() => window.__splash.goneAt !== null);
   const s = await page.evaluate(() => window.__splash);
   assert.ok(s.shellAt - s.hundredAt >= 700, `the splash waited ${s.shellAt - s.hundredAt} ms at 100 % for the layout`);
-  assert.ok(s.goneAt - s.shellAt >= 300, `the layout came ${s.goneAt - s.shellAt} ms before the splash had faded`);
+  // the fade counts from the script's arrival, so that the layout is seen beneath it
+  assert.ok(s.fade.startTime - s.hundredAt >= 700, `the fade started ${s.fade.startTime - s.hundredAt} ms after 100 %`);
+  assert.ok(s.splashWithShell, 'the layout appeared beneath the splash');
+  assert.ok(s.goneAt >= s.fade.startTime + 350, 'the splash left before its fade ended');
   await page.waitForSelector('#designer-toolbar');
   assert.deepEqual(errors, []);
   await page.close();
