@@ -81,3 +81,49 @@ test('News: only the close button until the probe answers, then the offline noti
   assert.equal(await frame.getAttribute('sandbox'), 'allow-scripts allow-same-origin');
   await page.close();
 });
+
+test('a drawer\'s code comes when it is first opened: one click on its entry opens it with its content', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 1280, height: 800 } });
+  // the About drawer's script is held until the test lets it through
+  const asked = [];
+  let seen;
+  const requested = new Promise((resolve) => (seen = resolve));
+  let letThrough;
+  const held = new Promise((resolve) => (letThrough = resolve));
+  await page.route('**/assets/AboutDrawer-*.js', async (route) => {
+    asked.push(route.request().url());
+    seen();
+    await held;
+    await route.continue();
+  });
+  await installFakeBackend(page, { load_settings: {}, app_version: '35.0907', machine_serial: 'SIGN0123456789abcdef01234567' });
+  await page.goto(env.server.url + '/index.html');
+  await page.waitForSelector('#designer-toolbar');
+  await page.waitForFunction(() => !document.querySelector('.splash'));
+  assert.deepEqual(asked, [], 'nothing of the drawer before it is opened');
+  // its facts are asked for when the layout appears, as they were
+  assert.ok((await calls(page)).some((c) => c.cmd === 'machine_serial'));
+
+  const menu = page.locator('#hd-topbar button[aria-haspopup=menu]');
+  await menu.click();
+  await page.getByRole('menuitem', { name: 'About' }).click();
+  await requested;
+  assert.equal(await page.getByRole('dialog').count(), 0);
+  letThrough();
+  const about = page.getByRole('dialog', { name: 'About' });
+  await about.waitFor();
+  await about.getByText('SIGN-0123-4567-89ab-cdef-0123-4567').waitFor();
+  assert.ok(await about.getByText('35.0907').isVisible());
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Close', 'the focus is in the drawer');
+  assert.equal(asked.length, 1);
+
+  // closed and opened again, without another read
+  await page.keyboard.press('Escape');
+  await about.waitFor({ state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Menu', 'the focus is back on the menu');
+  await menu.click();
+  await page.getByRole('menuitem', { name: 'About' }).click();
+  await about.waitFor();
+  assert.equal(asked.length, 1);
+  await page.close();
+});

@@ -19,6 +19,10 @@ export const DrawerFlags = {
   feedback: new DrawerFlag(),
 };
 
+// Counts the drawers whose code has come (see dialogs/LazyDrawer.svelte): a drawer opened
+// for the first time shows only then, after its flag has changed.
+export const DrawerLoads = $state({ count: 0 });
+
 export const INSPECTOR_DEFAULT_WIDTH = 320;
 
 // Width of the inspector column in pixels.
