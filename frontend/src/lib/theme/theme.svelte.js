@@ -2,7 +2,7 @@
 // palette the document carries (#palette: index.html links the stored theme's before the
 // first paint). Another theme's palette is loaded when it is asked for, then put in place
 // together with the attribute, so that no frame shows one theme's rules for another.
-import { ThemeIds, DEFAULT_THEME } from './themes.js';
+import { ThemeIds, DEFAULT_THEME } from './themeList.js';
 
 export const ThemeState = $state({ id: DEFAULT_THEME, mode: 'dark' });
 
