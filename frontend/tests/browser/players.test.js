@@ -101,6 +101,7 @@ test('two players upload at once: each card shows its own stages, one succeeds, 
   await page.waitForSelector('.drawer', { state: 'detached' });
   await emit(page, 'player-a', 'uploading-script', 'Uploading autorun.brs...');
   await page.getByRole('button', { name: 'Players' }).click();
+  await a.waitFor();
   assert.equal(await page.locator('.player-row .body').count(), 0);
   await a.locator('.toggle-btn').click();
   await b.locator('.toggle-btn').click();
@@ -145,6 +146,7 @@ test('two players upload at once: each card shows its own stages, one succeeds, 
   await page.keyboard.press('Escape');
   await page.waitForSelector('.drawer', { state: 'detached' });
   await page.getByRole('button', { name: 'Players' }).click();
+  await card(page, 'Hall').waitFor();
   assert.equal(await card(page, 'Lobby').locator('.pill.success').count(), 1);
   assert.equal(await card(page, 'Hall').locator('.pill.err').count(), 1);
   assert.equal(await page.locator('.name', { hasText: 'Lobby East' }).count(), 0);
@@ -211,6 +213,8 @@ test('stored players: defaults filled, other keys dropped, odd ids drawn, a list
   // hand-edited lists: missing and repeated ids still give one card per record
   const edited = await open({ players: [{ name: 'One' }, { name: 'Two' }, { id: 'player-d', name: 'Three' }, { id: 'player-d', name: 'Four' }] });
   await edited.getByRole('button', { name: 'Players' }).click();
+  // the drawer's code may still be on its way: its rows come with it
+  await edited.locator('.player-row').nth(3).waitFor();
   assert.deepEqual(await edited.locator('.player-row .name').allTextContents(), ['One', 'Two', 'Three', 'Four']);
   // a record without an id gets one at its first Save or Delete, which then touch it alone
   const one = edited.locator('.player-row').nth(0);
@@ -225,6 +229,7 @@ test('stored players: defaults filled, other keys dropped, odd ids drawn, a list
 
   const other = await open({ players: { 'player-q': {} } });
   await other.getByRole('button', { name: 'Players' }).click();
+  await other.locator('.drawer').waitFor();
   assert.equal(await other.locator('.empty').count(), 1);
   await other.close();
 });
