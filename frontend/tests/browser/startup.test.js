@@ -21,7 +21,7 @@ async function watchSplash(page) {
   await page.addInitScript(() => {
     window.__splash = {
       widths: [], hundredAt: null, shellAt: null, goneAt: null, opacities: [], lingerEndedAt: null,
-      fade: null, splashWithShell: false,
+      fade: null, splashWithShell: false, shellInsertedAt: null,
     };
     const rec = window.__splash;
     const setTimer = window.setTimeout;
@@ -38,6 +38,13 @@ async function watchSplash(page) {
       rec.hundredAt = performance.now();
       obs.disconnect();
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['style'] });
+    // A frame's time is when that frame began, which can come before the task that mounted
+    // the layout; the mount itself is timed on the page's clock, as the fade's start is.
+    new MutationObserver((_, obs) => {
+      if (!document.querySelector('.shell')) return;
+      rec.shellInsertedAt = performance.now();
+      obs.disconnect();
+    }).observe(document, { subtree: true, childList: true });
     const tick = (now) => {
       const fill = document.querySelector('.splash .fill');
       const splash = document.querySelector('.splash');
@@ -88,7 +95,7 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   assert.ok(s.lingerEndedAt - s.hundredAt >= 270, `lingered ${s.lingerEndedAt - s.hundredAt} ms`);
   assert.equal(s.fade.duration, 350);
   assert.ok(s.fade.startTime >= s.lingerEndedAt, `the fade started at ${s.fade.startTime}, the linger ended at ${s.lingerEndedAt}`);
-  assert.ok(s.fade.startTime < s.shellAt, `the fade started at ${s.fade.startTime}, the layout's first frame came at ${s.shellAt}`);
+  assert.ok(s.fade.startTime <= s.shellInsertedAt, `the fade started at ${s.fade.startTime}, the layout was mounted at ${s.shellInsertedAt}`);
   assert.ok(s.splashWithShell, 'the layout appeared beneath the splash');
   assert.ok(s.goneAt >= s.fade.startTime + 350, `the splash left at ${s.goneAt}, before its fade ended`);
   assert.ok(s.opacities.some((o) => o > 0.1 && o < 0.9), 'the splash passed through half opacity');
