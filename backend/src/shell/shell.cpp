@@ -21,6 +21,7 @@
 #include "lib/startup/window_state.hpp"
 #include "platform/error_box.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "platform/user_folders.hpp"
 #include "shell/crash_budget.hpp"
 #include "shell/splash_colour.hpp"
@@ -202,6 +203,25 @@ struct GtkShell::Impl {
     unsigned current_load() const { return static_cast<unsigned>(loads.size()) - 1; }
 
     Impl(const AppContext& c, Runtime& r, ShellOptions o) : ctx(c), runtime(r), options(std::move(o)) {}
+    ~Impl() {
+        if (settle_timer != 0) g_source_remove(settle_timer);
+    }
+
+    // Once the calls have stopped for a moment (the page's start-up, a compile, a save), what
+    // their work freed goes back to the system instead of staying resident while idle.
+    static constexpr guint kSettleMs = 1000;
+    guint settle_timer = 0;
+
+    void settle_later() {
+        if (settle_timer != 0) g_source_remove(settle_timer);
+        settle_timer = g_timeout_add(kSettleMs, on_settled, this);
+    }
+
+    static gboolean on_settled(gpointer self) {
+        static_cast<Impl*>(self)->settle_timer = 0;
+        platform::release_free_heap();
+        return G_SOURCE_REMOVE;
+    }
 
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
 
@@ -540,6 +560,7 @@ struct GtkShell::Impl {
                 }
                 webkit_script_message_reply_unref(pending->reply);
                 g_object_unref(pending->jsc);
+                shell->settle_later();
             };
             if (s->on_main_thread()) {
                 deliver();
