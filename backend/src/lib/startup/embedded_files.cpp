@@ -5,8 +5,6 @@
 
 #include <brotli/decode.h>
 
-#include "platform/memory.hpp"
-
 namespace zr {
 
 namespace {
@@ -36,12 +34,7 @@ std::optional<std::string> embedded_file(std::span<const EmbeddedFile> table, st
     if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos) path = path.substr(0, cut);
     if (path.empty() || path == "/") path = "/index.html";
     for (const auto& f : table) {
-        if (path != f.key) continue;
-        auto text = brotli_decompress(f.data, f.size);
-        // Each file is asked for about once a load of the page: its compressed bytes need not
-        // stay resident in between.
-        platform::forget_program_pages(f.data, f.size);
-        return text;
+        if (path == f.key) return brotli_decompress(f.data, f.size);
     }
     return std::nullopt;
 }
