@@ -68,6 +68,12 @@ TEST(Utf8, ValidOnlyWithoutOverlongsSurrogatesOrCuts) {
         {"\xE2\x82", false},          // cut off
         {"\x80", false},              // a lone continuation byte
         {"caf\xE9", false},           // Latin-1
+        // past runs of ASCII long enough to be taken a word at a time
+        {"0123456789abcdef\xE2\x82\xAC", true},
+        {"0123456\xE2\x82\xAC" "89abcdef", true},  // a sequence across two words
+        {"0123456789abcdef\xE2\x82", false},
+        {"0123456789abcde\x80", false},
+        {"01234567\xC0\xAF" "01234567", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.in), c.valid) << c.in;
 }

@@ -11,6 +11,7 @@
 #include "lib/commands/command.hpp"
 #include "lib/commands/string_reply.hpp"
 #include "lib/core/json_depth.hpp"
+#include "lib/core/text.hpp"
 
 namespace zr {
 
@@ -100,7 +101,7 @@ std::optional<std::string> first_invalid_utf8(const OrderedJson& v) {
     switch (v.type()) {
         case OrderedJson::value_t::string: {
             const auto& s = v.get_ref<const std::string&>();
-            if (is_utf8_text(s)) return std::nullopt;
+            if (is_valid_utf8(s)) return std::nullopt;
             return s;
         }
         case OrderedJson::value_t::array:
@@ -110,7 +111,7 @@ std::optional<std::string> first_invalid_utf8(const OrderedJson& v) {
             return std::nullopt;
         case OrderedJson::value_t::object:
             for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!is_utf8_text(it.key())) return it.key();
+                if (!is_valid_utf8(it.key())) return it.key();
                 if (auto bad = first_invalid_utf8(it.value())) return bad;
             }
             return std::nullopt;

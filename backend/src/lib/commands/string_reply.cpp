@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -312,11 +313,6 @@ struct Part {
 };
 
 }  // namespace
-
-bool is_utf8_text(std::string_view s) {
-    std::size_t added = 0;
-    return count_added(s, 0, s.size(), added);
-}
 
 // Every escaped byte lands at or after the byte it comes from (the reply only adds bytes),
 // so each part is written from its end backward, over bytes already read. Only a part's

@@ -2,12 +2,8 @@
 // The reply text of an answer that is one string, a compiled script of megabytes, made in the
 // string's own buffer: the JSON writer's bytes without a second buffer of that size.
 #include <string>
-#include <string_view>
 
 namespace zr {
-
-// Whether s is UTF-8, read a block at a time.
-bool is_utf8_text(std::string_view s);
 
 // Rewrites s into {"ok":"<s escaped as the JSON writer escapes it>"}, in place; a long s is
 // taken in parts on several threads. False, with s unchanged, when s is not UTF-8.

@@ -1,6 +1,8 @@
 #include "lib/core/text.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -66,6 +68,12 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
 
 bool is_valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // Runs of ASCII, the bulk of a long text, eight bytes at a time.
+        std::uint64_t word = 0;
+        if (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
