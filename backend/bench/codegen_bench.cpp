@@ -1,8 +1,11 @@
 // Time to compile one large design into autorun.brs: the generator alone, and the whole
 // compile_design command as the page calls it (reading its argument, answering, and the
-// answer's text as the shell writes it) against the generator on the same design.
+// answer's text as the shell writes it) against the generator on the same design: up to the
+// answer, which is what the page waits for, and up to the command's return, which also frees
+// the arguments.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
 
 #include "brs_codegen/autorun.hpp"
@@ -85,6 +88,7 @@ void BM_CompileDesignCommand(benchmark::State& state) {
         }
     }
     std::size_t bytes = 0;
+    const bool to_answer = state.range(2) != 0;
     for (auto _ : state) {
         // The shell hands over the arguments it has just read; copying them is not the command's.
         state.PauseTiming();
@@ -93,9 +97,17 @@ void BM_CompileDesignCommand(benchmark::State& state) {
         call.name = "compile_design";
         call.args = args;
         state.ResumeTiming();
-        // As the shell takes it: the reply text alone, moved on.
-        call.respond_text = [&reply](std::string text) { reply = std::move(text); };
+        // As the shell takes it: the reply text alone, moved on to the page at once.
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point answered;
+        call.respond_text = [&reply, &answered](std::string text) {
+            reply = std::move(text);
+            answered = std::chrono::steady_clock::now();
+        };
         zr::dispatch_command(std::move(call), rt);
+        // What the page waits for ends with the answer; the arguments are freed after it.
+        const auto end = to_answer ? answered : std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (reply.rfind("{\"ok\":", 0) != 0) {
             state.SkipWithError(reply.substr(0, 200).c_str());
             return;
@@ -110,13 +122,16 @@ void BM_CompileDesignCommand(benchmark::State& state) {
 
 // widgets, video windows (also the limit), portrait
 BENCHMARK(BM_GenerateAutorun)->Args({10, 2, 0})->Args({300, 2, 0})->Args({500, 2, 0})->Args({300, 2, 1})->Args({1000, 16, 1})->Args({1000, 2, 1})->Unit(benchmark::kMillisecond);
-// widgets, video windows (the operator files' default limit, 2)
-BENCHMARK(BM_CompileDesignCommand)->Args({1000, 2})->Unit(benchmark::kMillisecond);
+// widgets, video windows (the operator files' default limit, 2), timed to the answer (1) or
+// until the command has returned (0)
+BENCHMARK(BM_CompileDesignCommand)->Args({1000, 2, 1})->Args({1000, 2, 0})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The generator's goal is a time of its own, not a reference program.
 int main(int argc, char** argv) {
     return zr::bench::run_with_ratios(argc, argv,
                                       {{"autorun_brs_500_widgets_2_videos", "BM_GenerateAutorun/500/2/0", "", 1e-3},
-                                       {"compile_design_command_1000_widgets", "BM_CompileDesignCommand/1000/2",
-                                        "BM_GenerateAutorun/1000/2/1"}});
+                                       {"compile_design_command_1000_widgets", "BM_CompileDesignCommand/1000/2/1",
+                                        "BM_GenerateAutorun/1000/2/1"},
+                                       {"compile_design_command_1000_widgets_until_returned",
+                                        "BM_CompileDesignCommand/1000/2/0", "BM_GenerateAutorun/1000/2/1"}});
 }

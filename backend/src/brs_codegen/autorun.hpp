@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brs_codegen/script_text.hpp"
 #include "lib/core/result.hpp"
 #include "lib/model/records.hpp"
 
@@ -35,6 +36,11 @@ struct LayerFlags {
 // The whole script, or the first validation or quoting message.
 Result<std::string> generate_autorun_script(const Design& design, std::uint64_t max_video_player,
                                             std::uint32_t html_reload_minutes);
+// The same, appended to out in its form (brs::PlainScript or brs::JsonScript); on a failure,
+// what out holds is of no use.
+template <class Out>
+Status write_autorun_script(Out& out, const Design& design, std::uint64_t max_video_player,
+                            std::uint32_t html_reload_minutes);
 
 // The ticker page of one RSS widget, before it is made a BrightScript literal.
 std::string rss_ticker_script(const Widget& w);
@@ -47,17 +53,21 @@ std::vector<std::string> quoted_target_names(const std::vector<Element>& element
                                              std::optional<std::string_view> extra);
 
 // The display on/off lines, each prefixed with indent.
-void emit_display_power(std::string& script, bool on, std::string_view indent);
+template <class Out>
+void emit_display_power(Out& script, bool on, std::string_view indent);
 
 // The message loop with its REST branch.
-Status emit_event_loop(std::string& script, const std::vector<std::string>& html_targets,
+template <class Out>
+Status emit_event_loop(Out& script, const std::vector<std::string>& html_targets,
                        const std::vector<Element>& elements, const std::optional<PortraitRotation>& rotation,
                        std::uint32_t graphics_scale, const LayerFlags& flags, const std::vector<VideoWindow>& videos);
 
-Status emit_element_url_handlers(std::string& script, const std::vector<Element>& elements,
+template <class Out>
+Status emit_element_url_handlers(Out& script, const std::vector<Element>& elements,
                                  const std::optional<PortraitRotation>& rotation, const LayerFlags& flags);
 
-void emit_element_layout_handlers(std::string& script, const std::vector<Element>& elements,
+template <class Out>
+void emit_element_layout_handlers(Out& script, const std::vector<Element>& elements,
                                   const std::optional<PortraitRotation>& rotation, std::uint32_t graphics_scale,
                                   const LayerFlags& flags);
 

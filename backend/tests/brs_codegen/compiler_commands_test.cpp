@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "lib/commands/command.hpp"
 #include "lib/commands/headless_app.hpp"
@@ -80,6 +83,70 @@ TEST(CompileDesignCommand, ALargeScriptIsAnsweredWholeAndOnce) {
     EXPECT_EQ(answers, 1);
     const std::string expected = OrderedJson{{"ok", script}}.dump();
     EXPECT_TRUE(reply == expected) << reply.size() << " bytes, not " << expected.size();
+}
+
+std::string reply_text_of(const std::filesystem::path& settings, Json args) {
+    Runtime rt;
+    rt.settings_dir = settings;
+    CommandCall call;
+    call.name = "compile_design";
+    call.args = std::move(args);
+    int answers = 0;
+    std::string reply;
+    call.respond_text = [&](std::string text) {
+        ++answers;
+        reply = std::move(text);
+    };
+    EXPECT_TRUE(dispatch_command(std::move(call), rt));
+    EXPECT_EQ(answers, 1);
+    return reply;
+}
+
+std::string fixture_text(const std::string& name) {
+    std::ifstream in(std::string(ZIRERIR_FIXTURES) + "/brs/" + name);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The reply is written while the script is made, escaped as it goes: whatever the design's
+// texts hold, it must be the JSON writer's text of the very script the generator makes.
+TEST(CompileDesignCommand, TheReplyTextIsTheWritersTextOfTheScript) {
+    test::TempDir dir;
+    std::vector<std::pair<std::string, Json>> designs;
+    for (const char* name :
+         {"landscape_color", "portrait_rot270_full", "uhd_html_layers", "portrait_rot90", "neither_image_layers"}) {
+        designs.emplace_back(name, Json::parse(fixture_text(std::string(name) + ".json")));
+    }
+    // Bytes the writer escapes or must keep whole, in every kind of text that reaches the script.
+    for (const std::string& odd : {std::string("a\\b\tc"), std::string("x\x01y\x1f\x7f"),
+                                  std::string("Nordflügel/€/😀"), std::string("\\\\")}) {
+        Json d = designs[1].second;
+        for (auto& w : d["widgets"]) w["url"] = "https://example.test/" + odd;
+        d["background"]["htmlUrl"] = "https://bg.test/" + odd;
+        d["overlay"]["htmlUrl"] = "https://ov.test/" + odd;
+        for (auto& v : d["videos"]) v["sourceUrl"] = "rtsp://127.0.0.1/" + odd;
+        d["frameRate"] = "60" + odd;
+        designs.emplace_back("odd " + odd, std::move(d));
+    }
+    for (const auto& [name, design] : designs) {
+        const Answer plain = call_compile(dir.path(), {{"design", design}});
+        ASSERT_TRUE(plain.ok()) << name << ": " << plain.error();
+        const std::string expected = OrderedJson{{"ok", *plain}}.dump();
+        const std::string reply = reply_text_of(dir.path(), {{"design", design}});
+        EXPECT_TRUE(reply == expected) << name << ":\n" << reply.substr(0, 400) << "\n" << expected.substr(0, 400);
+    }
+}
+
+// A text that is not UTF-8 (a value the shell's parser would not let through) is answered with
+// the writer's own message, whichever way the caller takes the answer.
+TEST(CompileDesignCommand, ATextThatIsNotUtf8IsTheWritersMessage) {
+    test::TempDir dir;
+    Json design = design_with(0);
+    design["widgets"][0]["url"] = std::string("https://example.test/\xff");
+    const Answer answer = call_compile(dir.path(), {{"design", design}});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_NE(answer.error().find("invalid UTF-8 byte"), std::string::npos) << answer.error();
+    const std::string reply = reply_text_of(dir.path(), {{"design", design}});
+    EXPECT_EQ(reply, OrderedJson({{"err", answer.error()}}).dump());
 }
 
 TEST(CompileDesignCommand, ABadDesignFailsBeforeTheSettingsAreRead) {

@@ -65,6 +65,9 @@ public:
         return r;
     }
     std::string frame(std::string_view key, std::string_view cause) const;
+    // The caller passes on the reply text alone: a string answer may then be written as that
+    // text directly (StringAnswer).
+    bool takes_reply_text() const { return static_cast<bool>(call_.respond_text); }
 
 private:
     const CommandCall& call_;
@@ -74,14 +77,28 @@ private:
 enum class CommandThread { Loop, Task };
 using CommandHandler = std::function<Answer(const CommandArgs&)>;
 
+// The answer of a command that answers one string of megabytes. When the caller takes reply
+// text, the handler may write that text itself, escaping the string as it makes it, which
+// saves a second pass over it: reply is then true and text is the whole reply, from
+// string_reply_open() to string_reply_close(). Otherwise text is the string.
+struct StringAnswer {
+    std::string text;
+    bool reply = false;
+};
+using StringHandler = std::function<Result<StringAnswer>(const CommandArgs&)>;
+std::string_view string_reply_open();   // {"ok":"
+std::string_view string_reply_close();  // "}
+
 class CommandTable {
 public:
     // A name is registered once; a second registration would silently replace the first and
     // throws std::logic_error instead.
     void add(std::string name, CommandThread thread, CommandHandler handler);
+    void add_string(std::string name, CommandThread thread, StringHandler handler);
     struct Entry {
         CommandThread thread;
         CommandHandler handler;
+        StringHandler string_handler;  // set instead of handler
     };
     const Entry* find(const std::string& name) const;
     std::vector<std::string> names() const;

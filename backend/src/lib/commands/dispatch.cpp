@@ -80,7 +80,12 @@ Result<std::string> CommandArgs::text(std::string_view key) const {
 
 void CommandTable::add(std::string name, CommandThread thread, CommandHandler handler) {
     if (entries_.count(name) != 0) throw std::logic_error("command `" + name + "` registered twice");
-    entries_.emplace(std::move(name), Entry{thread, std::move(handler)});
+    entries_.emplace(std::move(name), Entry{thread, std::move(handler), {}});
+}
+
+void CommandTable::add_string(std::string name, CommandThread thread, StringHandler handler) {
+    if (entries_.count(name) != 0) throw std::logic_error("command `" + name + "` registered twice");
+    entries_.emplace(std::move(name), Entry{thread, {}, std::move(handler)});
 }
 
 const CommandTable::Entry* CommandTable::find(const std::string& name) const {
@@ -167,8 +172,21 @@ void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, c
     Answer answer = Error{"internal error"};
     std::optional<std::string> text;
     try {
-        answer = entry.handler(CommandArgs(call, rt));
-        if (call.respond_text) {
+        if (entry.string_handler) {
+            Result<StringAnswer> r = entry.string_handler(CommandArgs(call, rt));
+            if (!r) {
+                answer = Error{r.error()};
+            } else if (!r->reply) {
+                answer = OrderedJson(std::move(r->text));
+            } else if (call.respond_text) {
+                text = std::move(r->text);
+            }  // else: a reply text nobody takes; "internal error" stands
+        } else {
+            answer = entry.handler(CommandArgs(call, rt));
+        }
+        if (text) {
+            // Written by the handler.
+        } else if (call.respond_text) {
             text = checked_answer_text(answer);
         } else if (answer.ok()) {
             // Invalid UTF-8 in a value makes the writer fail: answer its message instead. Only
