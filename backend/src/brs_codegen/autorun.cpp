@@ -1,6 +1,7 @@
 #include "brs_codegen/autorun.hpp"
 
 #include "brs_codegen/autorun_blocks.hpp"
+#include "lib/core/json_escape.hpp"
 
 namespace zr {
 
@@ -31,7 +32,9 @@ std::string_view location_name(RssPictureLocation l) {
 
 }  // namespace
 
-std::string rss_ticker_script(const Widget& w) {
+namespace {
+
+TickerValues ticker_values(const Widget& w) {
     TickerValues v;
     v.feed_literal = js_string_literal(w.url);
     v.title_size_vh = font_size_vh(w.title_font_size);
@@ -44,7 +47,24 @@ std::string rss_ticker_script(const Widget& w) {
     const bool centred = w.bottom_margin_px == -1 && side_or_none;
     v.bottom_margin_px = centred ? 0 : std::max<std::int32_t>(w.bottom_margin_px, 0);
     v.justify = centred ? "center" : "flex-end";
-    return fill_ticker_template(rss_ticker_template(), v);
+    return v;
+}
+
+}  // namespace
+
+std::string rss_ticker_script(const Widget& w) { return fill_ticker_template(rss_ticker_template(), ticker_values(w)); }
+
+Result<std::string> rss_ticker_script_json(const Widget& w, bool& utf8) {
+    TickerValues v = ticker_values(w);
+    // The feed's address is the only value that may hold what a literal cannot: the message
+    // names the whole page, as for the script as it is.
+    if (!brs_literal_check(v.feed_literal)) return Error{brs_literal_check(rss_ticker_script(w)).error()};
+    std::string feed;
+    feed.reserve(v.feed_literal.size() + 8);
+    utf8 = append_json_escaped(feed, v.feed_literal);
+    v.feed_literal = std::move(feed);
+    // The other values are the generator's own, with nothing to escape.
+    return fill_ticker_template(rss_ticker_template_json(), v);
 }
 
 std::vector<std::string> widget_variable_names(const std::vector<Widget>& widgets) {

@@ -44,6 +44,9 @@ Status write_autorun_script(Out& out, const Design& design, std::uint64_t max_vi
 
 // The ticker page of one RSS widget, before it is made a BrightScript literal.
 std::string rss_ticker_script(const Widget& w);
+// The same as the contents of a JSON string, or the message of a page that cannot be a
+// literal; utf8 is set false when the feed's address is not UTF-8.
+Result<std::string> rss_ticker_script_json(const Widget& w, bool& utf8);
 
 // html1, rss1, html2, ...: a counter per kind, in design order.
 std::vector<std::string> widget_variable_names(const std::vector<Widget>& widgets);

@@ -190,9 +190,17 @@ Status widget_block(Out& out, const Frame& f, const Widget& w, const std::string
     const std::string* agent = nullptr;
     std::vector<const std::string*> scripts;
     if (rss) {
-        ticker = rss_ticker_script(w);
-        // Written between quotes below: the same check as making it a literal, without a copy.
-        ZR_TRY(brs_literal_check(ticker));
+        if constexpr (Out::json) {
+            bool utf8 = true;
+            auto page = rss_ticker_script_json(w, utf8);
+            if (!page) return std::move(page).take_error();
+            ticker = std::move(*page);
+            if (!utf8) out.not_utf8();
+        } else {
+            ticker = rss_ticker_script(w);
+            // Written between quotes below: the same check as making it a literal, without a copy.
+            ZR_TRY(brs_literal_check(ticker));
+        }
     } else {
         auto url = brs_string_literal(w.url);
         if (!url) return std::move(url).take_error();
@@ -216,7 +224,7 @@ Status widget_block(Out& out, const Frame& f, const Widget& w, const std::string
     line(out, 4, name, "Config = {"_t);
     page_config_head(out, f, url_literal);
     if (rss) {
-        line(out, 8, "javascript_injection: { document_creation: [{ source: \""_t, ticker, "\" }] }"_t);
+        line(out, 8, "javascript_injection: { document_creation: [{ source: \""_t, brs::Written{ticker}, "\" }] }"_t);
     } else {
         if (agent != nullptr) line(out, 8, "user_agent: "_t, brs::Written{*agent});
         if (!scripts.empty()) {

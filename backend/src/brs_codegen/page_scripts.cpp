@@ -1,5 +1,7 @@
 #include "brs_codegen/page_scripts.hpp"
 
+#include "lib/core/json_escape.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -145,6 +147,8 @@ constexpr std::string_view kTicker =
     "if(document.body){init();}else{document.addEventListener('DOMContentLoaded',init);}"
     "})();";
 
+constexpr auto kTickerJson = json_escaped<json_escaped_size(kTicker)>(kTicker);
+
 }  // namespace
 
 std::string_view popup_suppression_script() { return kPopupScript; }
@@ -159,6 +163,7 @@ std::string reload_script(std::uint32_t minutes) {
 }
 
 std::string_view rss_ticker_template() { return kTicker; }
+std::string_view rss_ticker_template_json() { return {kTickerJson.data(), kTickerJson.size()}; }
 
 std::string fill_ticker_template(std::string_view tmpl, const TickerValues& v) {
     const std::string rotate = std::to_string(v.rotate_ms);

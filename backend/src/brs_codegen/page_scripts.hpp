@@ -17,6 +17,8 @@ std::string reload_script(std::uint32_t minutes);
 
 // The ticker page template with its seven placeholders.
 std::string_view rss_ticker_template();
+// The same, escaped as the contents of a JSON string; its placeholders read the same.
+std::string_view rss_ticker_template_json();
 
 struct TickerValues {
     std::string feed_literal;       // js_string_literal of the feed URL

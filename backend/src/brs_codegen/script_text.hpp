@@ -77,6 +77,7 @@ public:
     void reserve(std::size_t n) { text_.reserve(n); }
     // False once a text that is not UTF-8 was written in the JSON form.
     bool utf8() const { return utf8_; }
+    void not_utf8() { utf8_ = false; }
     std::string& text() { return text_; }
 
     template <std::size_t N>

@@ -34,6 +34,23 @@ void write_config(const std::filesystem::path& dir, const std::string& text) {
     std::ofstream(dir / "lumatrope-zirerir.cfg") << text;
 }
 
+std::string reply_text_of(const std::filesystem::path& settings, Json args) {
+    Runtime rt;
+    rt.settings_dir = settings;
+    CommandCall call;
+    call.name = "compile_design";
+    call.args = std::move(args);
+    int answers = 0;
+    std::string reply;
+    call.respond_text = [&](std::string text) {
+        ++answers;
+        reply = std::move(text);
+    };
+    EXPECT_TRUE(dispatch_command(std::move(call), rt));
+    EXPECT_EQ(answers, 1);
+    return reply;
+}
+
 TEST(CompileDesignCommand, ReadsTheSettingsAfreshOnEveryCall) {
     test::TempDir dir;
     write_config(dir.path(), "max_video_player=1\nhtml_reload_minutes=1\n");
@@ -67,39 +84,10 @@ TEST(CompileDesignCommand, ALargeScriptIsAnsweredWholeAndOnce) {
     const std::string& script = direct->get_ref<const std::string&>();
     ASSERT_GT(script.size(), 1000000u);
 
-    Runtime rt;
-    rt.settings_dir = dir.path();
-    CommandCall call;
-    call.name = "compile_design";
-    call.args = Json{{"design", design}};
-    int answers = 0;
-    std::string reply;
     // As the shell takes it: the reply text alone.
-    call.respond_text = [&](std::string text) {
-        ++answers;
-        reply = std::move(text);
-    };
-    ASSERT_TRUE(dispatch_command(std::move(call), rt));
-    EXPECT_EQ(answers, 1);
+    const std::string reply = reply_text_of(dir.path(), {{"design", design}});
     const std::string expected = OrderedJson{{"ok", script}}.dump();
     EXPECT_TRUE(reply == expected) << reply.size() << " bytes, not " << expected.size();
-}
-
-std::string reply_text_of(const std::filesystem::path& settings, Json args) {
-    Runtime rt;
-    rt.settings_dir = settings;
-    CommandCall call;
-    call.name = "compile_design";
-    call.args = std::move(args);
-    int answers = 0;
-    std::string reply;
-    call.respond_text = [&](std::string text) {
-        ++answers;
-        reply = std::move(text);
-    };
-    EXPECT_TRUE(dispatch_command(std::move(call), rt));
-    EXPECT_EQ(answers, 1);
-    return reply;
 }
 
 std::string fixture_text(const std::string& name) {
@@ -136,17 +124,31 @@ TEST(CompileDesignCommand, TheReplyTextIsTheWritersTextOfTheScript) {
     }
 }
 
-// A text that is not UTF-8 (a value the shell's parser would not let through) is answered with
-// the writer's own message, whichever way the caller takes the answer.
-TEST(CompileDesignCommand, ATextThatIsNotUtf8IsTheWritersMessage) {
+// A failure found while the reply is written is the same as the plain script's: a text that
+// cannot be a literal, or one that is not UTF-8 (which the shell's parser would not let through)
+// and is answered with the JSON writer's own message.
+TEST(CompileDesignCommand, AFailureReadsTheSameWhicheverWayTheAnswerIsTaken) {
     test::TempDir dir;
-    Json design = design_with(0);
-    design["widgets"][0]["url"] = std::string("https://example.test/\xff");
-    const Answer answer = call_compile(dir.path(), {{"design", design}});
-    ASSERT_FALSE(answer.ok());
-    EXPECT_NE(answer.error().find("invalid UTF-8 byte"), std::string::npos) << answer.error();
-    const std::string reply = reply_text_of(dir.path(), {{"design", design}});
-    EXPECT_EQ(reply, OrderedJson({{"err", answer.error()}}).dump());
+    struct Case {
+        const char* kind;
+        std::string url;
+        const char* message_part;
+    } cases[] = {
+        {"html", "https://example.test/\xff", "invalid UTF-8 byte"},
+        {"rss", "https://example.test/\xff", "invalid UTF-8 byte"},
+        {"html", "https://example.test/\"q\"", "cannot be embedded in a BrightScript string literal"},
+        {"rss", "https://example.test/\"q\"", "cannot be embedded in a BrightScript string literal"},
+    };
+    for (const auto& c : cases) {
+        Json design = design_with(0);
+        design["widgets"][0]["kind"] = c.kind;
+        design["widgets"][0]["url"] = c.url;
+        const Answer answer = call_compile(dir.path(), {{"design", design}});
+        ASSERT_FALSE(answer.ok()) << c.kind << " " << c.url;
+        EXPECT_NE(answer.error().find(c.message_part), std::string::npos) << answer.error();
+        const std::string reply = reply_text_of(dir.path(), {{"design", design}});
+        EXPECT_EQ(reply, OrderedJson({{"err", answer.error()}}).dump()) << c.kind << " " << c.url;
+    }
 }
 
 TEST(CompileDesignCommand, ABadDesignFailsBeforeTheSettingsAreRead) {
