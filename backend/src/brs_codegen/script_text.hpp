@@ -30,13 +30,6 @@ struct FixedChars {
     }
 };
 
-template <FixedChars S>
-struct FixedText {
-    static constexpr std::size_t plain_size = sizeof S.c - 1;
-    static constexpr std::size_t json_size = json_escaped_size(std::string_view(S.c, plain_size));
-    static constexpr std::array<char, json_size> json = json_escaped<json_size>(std::string_view(S.c, plain_size));
-};
-
 // A fixed text by its plain length, which is a constant where it is appended. Texts of one
 // length share a type, so that the lines written with them share their code.
 template <std::size_t N>
@@ -47,10 +40,19 @@ struct FixedOf {
     constexpr operator Fixed() const { return {std::string_view(plain, N), std::string_view(json, json_size)}; }
 };
 
-inline namespace literals {
 template <FixedChars S>
-constexpr FixedOf<FixedText<S>::plain_size> operator""_t() {
-    return {S.c, FixedText<S>::json.data(), FixedText<S>::json_size};
+struct FixedText {
+    static constexpr std::size_t plain_size = sizeof S.c - 1;
+    static constexpr std::size_t json_size = json_escaped_size(std::string_view(S.c, plain_size));
+    static constexpr std::array<char, json_size> json = json_escaped<json_size>(std::string_view(S.c, plain_size));
+    static constexpr FixedOf<plain_size> value{S.c, json.data(), json_size};
+};
+
+inline namespace literals {
+// A reference, passed on as the literal's own address would be.
+template <FixedChars S>
+constexpr const FixedOf<FixedText<S>::plain_size>& operator""_t() {
+    return FixedText<S>::value;
 }
 }  // namespace literals
 
