@@ -32,12 +32,12 @@ struct FixedChars {
 
 // A fixed text by its plain length, which is a constant where it is appended. Texts of one
 // length share a type, so that the lines written with them share their code.
-template <std::size_t N>
+template <std::size_t N, std::size_t J>
 struct FixedOf {
     const char* plain;
     const char* json;
-    std::size_t json_size;
-    constexpr operator Fixed() const { return {std::string_view(plain, N), std::string_view(json, json_size)}; }
+    static constexpr std::size_t json_size = J;
+    constexpr operator Fixed() const { return {std::string_view(plain, N), std::string_view(json, J)}; }
 };
 
 template <FixedChars S>
@@ -45,13 +45,13 @@ struct FixedText {
     static constexpr std::size_t plain_size = sizeof S.c - 1;
     static constexpr std::size_t json_size = json_escaped_size(std::string_view(S.c, plain_size));
     static constexpr std::array<char, json_size> json = json_escaped<json_size>(std::string_view(S.c, plain_size));
-    static constexpr FixedOf<plain_size> value{S.c, json.data(), json_size};
+    static constexpr FixedOf<plain_size, json_size> value{S.c, json.data()};
 };
 
 inline namespace literals {
 // A reference, passed on as the literal's own address would be.
 template <FixedChars S>
-constexpr const FixedOf<FixedText<S>::plain_size>& operator""_t() {
+constexpr const FixedOf<FixedText<S>::plain_size, FixedText<S>::json_size>& operator""_t() {
     return FixedText<S>::value;
 }
 }  // namespace literals
@@ -82,10 +82,10 @@ public:
     void not_utf8() { utf8_ = false; }
     std::string& text() { return text_; }
 
-    template <std::size_t N>
-    void fixed(const FixedOf<N>& f) {
+    template <std::size_t N, std::size_t J>
+    void fixed(const FixedOf<N, J>& f) {
         if constexpr (Json) {
-            text_.append(f.json, f.json_size);
+            text_.append(f.json, J);
         } else {
             text_.append(f.plain, N);
         }
@@ -135,8 +135,8 @@ using JsonScript = ScriptOf<true>;
 
 template <class T>
 struct IsFixedOf : std::false_type {};
-template <std::size_t N>
-struct IsFixedOf<FixedOf<N>> : std::true_type {};
+template <std::size_t N, std::size_t J>
+struct IsFixedOf<FixedOf<N, J>> : std::true_type {};
 
 // A part of a line: a fixed text, a whole number in decimal, or a text made at run time. A
 // bare string literal is refused: it would be escaped on every call instead of once.
