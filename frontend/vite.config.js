@@ -4,6 +4,8 @@ import fs from 'node:fs';
 import { projectVersion } from './tools/build-version.mjs';
 import { ThemeIds } from './src/lib/theme/themes.js';
 import { writePalettes } from './tools/build-palettes.mjs';
+import { latin1Scripts } from './tools/latin1-scripts.mjs';
+import { localeText } from './tools/locale-text.mjs';
 
 writePalettes();
 
@@ -31,7 +33,7 @@ export function themePalettes() {
 }
 
 export default defineConfig({
-  plugins: [svelte(), themePalettes()],
+  plugins: [svelte(), themePalettes(), localeText(), latin1Scripts()],
   base: './',
   define: { __BUILT_IN_VERSION__: JSON.stringify(projectVersion().release) },
   build: {

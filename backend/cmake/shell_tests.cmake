@@ -32,7 +32,7 @@ foreach(case no_display)
 endforeach()
 foreach(case bridge_refuses_frames bridge_bounds_nesting second_start_brings_window_front lock_held_without_socket_exits_4
         watchdog_exits_5 window_state_restored setup_failure_exits_101 settings_folder_others_may_write_is_refused
-        shipped_program_has_no_test_hooks)
+        shipped_program_has_no_test_hooks web_process_keeps_few_helper_threads)
   add_test(NAME shell.gui.${case} COMMAND ${Python3_EXECUTABLE} ${ZIRERIR_GUI_TEST} -v -k test_${case})
   set_tests_properties(shell.gui.${case} PROPERTIES ENVIRONMENT "${ZIRERIR_GUI_TEST_ENV}" TIMEOUT 120 LABELS gui)
 endforeach()

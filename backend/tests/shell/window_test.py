@@ -479,6 +479,37 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(named_windows("^" + TITLE + "$"), [])
         self.assertFalse(os.path.exists(self.home.bridge_log))
 
+    def test_web_process_keeps_few_helper_threads(self):
+        from crash_window_test import web_processes
+
+        # Garbage enough for several collections and a function hot enough for every compiler
+        # tier, so that the script engine has started all the helper threads it ever will.
+        busy = """
+if (window === window.top && location.protocol === 'zirerir:') {
+  window.addEventListener('load', () => {
+    let keep = [];
+    for (let i = 0; i < 400000; i++) { keep.push({ i, s: 'x' + i }); if (keep.length > 2000) keep = []; }
+    const hot = (a, b) => (a * 31 + b) % 1009;
+    let t = 0;
+    for (let i = 0; i < 5000000; i++) t = hot(t, i);
+    setTimeout(() => window.webkit.messageHandlers.zirerir.postMessage(
+      JSON.stringify({ cmd: 'zz_busy_done', args: { t } })).catch(() => {}), 1000);
+  });
+}
+"""
+        p = self.start(ZIRERIR_TEST_USER_SCRIPT=self.home.script("busy.js", busy))
+        done = wait_for(lambda: any(c["cmd"] == "zz_busy_done" for c in self.home.calls()), 60)
+        self.assertTrue(done, p.output())
+        web = web_processes(p.pid)
+        self.assertEqual(len(web), 1, p.output())
+        names = []
+        for task in os.listdir(f"/proc/{web[0]}/task"):
+            with open(f"/proc/{web[0]}/task/{task}/comm") as f:
+                names.append(f.read().strip())
+        # One marking thread beside the collector's own, one compiler thread.
+        self.assertLessEqual(names.count("HeapHelper"), 1, names)
+        self.assertLessEqual(names.count("JITWorker"), 1, names)
+
     def test_window_state_restored(self):
         os.makedirs(os.path.dirname(self.home.state_file))
         with open(self.home.state_file, "w") as f:

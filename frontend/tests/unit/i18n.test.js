@@ -96,3 +96,17 @@ describe('setLocale and loadLocale', () => {
     }
   });
 });
+
+describe('Tables', () => {
+  it('holds English as objects and builds each other table once, when it is first read', async () => {
+    const { default: de } = await import('../../src/lib/i18n/locale/de.js');
+    const { default: en } = await import('../../src/lib/i18n/locale/en.js');
+    expect(Tables.en).toBe(en);
+    for (const code of ['de', 'es', 'fr', 'it', 'nl', 'pt']) {
+      expect(typeof Object.getOwnPropertyDescriptor(Tables, code).get, code).toBe('function');
+    }
+    expect(Tables.de).toEqual(de);
+    expect(Tables.de).toBe(Tables.de);
+    expect(Object.keys(Tables)).toEqual(['en', 'de', 'es', 'fr', 'it', 'nl', 'pt']);
+  });
+});

@@ -2,7 +2,7 @@
 // neither on the network, nor the page's own data, nor one of the program's schemes, such as
 // the resource:// files built into the libraries, which a previewed page could read otherwise.
 // It also keeps the web process's large blocks of the C heap apart, so that they go back to the
-// system once freed.
+// system once freed, and its script engine to few helper threads.
 #include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -14,6 +14,10 @@
 namespace {
 
 std::vector<std::string> own_schemes;
+
+// The script engine's helper threads: the collector's markers (itself included) and compilers.
+constexpr guint kGcMarkers = 2;
+constexpr guint kCompilerThreads = 1;
 
 gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
     const char* uri = webkit_uri_request_get_uri(request);
@@ -31,6 +35,11 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     // A fixed threshold: left to move, it rises past the size of the first picture buffer freed,
     // and the next ones of that size stay in the heap as megabytes of free pages.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Before the script engine starts: by default it keeps a marking thread per core beside
+    // its collector and three compiler threads, each with its stack and its allocator caches,
+    // about 1.2 MiB at rest for a page that fills a few MiB of script heap.
+    jsc_options_set_uint("numberOfGCMarkers", kGcMarkers);
+    jsc_options_set_uint("maxNumberOfWorklistThreads", kCompilerThreads);
     // The shell hands over its own schemes as a list of strings.
     auto* list = const_cast<GVariant*>(data);
     if (list != nullptr && g_variant_is_of_type(list, G_VARIANT_TYPE_STRING_ARRAY)) {

@@ -1,14 +1,21 @@
 // The page's own texts: the language in force, the lookup `t` with its fallbacks, and the
 // language list of the menu.
 import en from './locale/en.js';
-import de from './locale/de.js';
-import es from './locale/es.js';
-import fr from './locale/fr.js';
-import it from './locale/it.js';
-import nl from './locale/nl.js';
-import pt from './locale/pt.js';
+import de from './locale/de.js?text';
+import es from './locale/es.js?text';
+import fr from './locale/fr.js?text';
+import it from './locale/it.js?text';
+import nl from './locale/nl.js?text';
+import pt from './locale/pt.js?text';
 
-export const Tables = { en, de, es, fr, it, nl, pt };
+// English, the fallback of every text, as objects; each other table as its JSON text, made
+// into objects the first time it is read: a page that keeps to one language never builds the
+// other tables.
+export const Tables = { en };
+for (const [code, text] of Object.entries({ de, es, fr, it, nl, pt })) {
+  let table = null;
+  Object.defineProperty(Tables, code, { enumerable: true, get: () => (table ??= JSON.parse(text)) });
+}
 
 // Menu order; each name in its own language.
 export const Locales = [

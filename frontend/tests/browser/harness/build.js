@@ -5,6 +5,8 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import pageConfig, { themePalettes } from '../../../vite.config.js';
+import { localeText } from '../../../tools/locale-text.mjs';
+import { latin1Scripts } from '../../../tools/latin1-scripts.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../..');
@@ -21,6 +23,8 @@ export function buildHarness() {
     plugins: [
       svelte(),
       themePalettes(),
+      localeText(),
+      latin1Scripts(),
       {
         name: 'harness-entry',
         transformIndexHtml: {
