@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import fs from 'node:fs';
+import { pathToFileURL } from 'node:url';
 import { projectVersion } from './tools/build-version.mjs';
 import { ThemeIds } from './src/lib/theme/themes.js';
 import { writePalettes } from './tools/build-palettes.mjs';
@@ -30,8 +31,22 @@ export function themePalettes() {
   };
 }
 
+// Each language's table reaches the page as JSON text for JSON.parse, which the engine reads
+// faster than the same table as an object literal; all seven are read before the page can
+// show its window. The query makes a changed file read afresh.
+export function localeTablesAsJson() {
+  return {
+    name: 'locale-tables-as-json',
+    async transform(code, id) {
+      if (!/\/src\/lib\/i18n\/locale\/[a-z]+\.js$/.test(id)) return null;
+      const table = (await import(`${pathToFileURL(id).href}?v=${Date.now()}`)).default;
+      return { code: `export default JSON.parse(${JSON.stringify(JSON.stringify(table))});`, map: null };
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [svelte(), themePalettes()],
+  plugins: [svelte(), themePalettes(), localeTablesAsJson()],
   base: './',
   define: { __BUILT_IN_VERSION__: JSON.stringify(projectVersion().release) },
   build: {
