@@ -1,3 +1,4 @@
+import './lib/theme/fontStart.js';
 import { flushSync, mount } from 'svelte';
 import AppShell from './lib/shell/AppShell.svelte';
 

@@ -273,6 +273,18 @@ struct GtkShell::Impl {
         write_log_line(std::move(line));
     }
 
+    // A test sees which of the page's files the web view asked for, and how often.
+    void log_served(const char* uri) {
+        if (!options.test_bridge_log) return;
+        OrderedJson line;
+        line["verdict"] = "served";
+        line["uri"] = uri != nullptr ? uri : "";
+        line["cmd"] = "";
+        line["args"] = "";
+        line["reply"] = "";
+        write_log_line(std::move(line));
+    }
+
     void write_log_line(OrderedJson line) {
         line["at_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
@@ -404,6 +416,7 @@ struct GtkShell::Impl {
         std::string_view p = path != nullptr ? path : "/";
         auto body = embedded_file(s->ctx.files, p);
         if (!body) return respond_status(request, 404, "Not Found");
+        s->log_served(uri);
         respond_bytes(request, std::move(*body), content_type_for(p == "/" || p.empty() ? s->ctx.window.page : p));
     }
 

@@ -95,6 +95,19 @@ class FirstFrameWindowTest(unittest.TestCase):
                                     f"{ms} ms after the map the window showed {colour} ({share:.0%}), "
                                     f"not the splash's {splash}: {frames[:8]}")
 
+    def test_the_upright_font_is_fetched_once_before_the_layout(self):
+        # A file asked for ahead of its use and dropped by the web view's cache comes a second
+        # time when the splash first lays out its words, which then waits on it.
+        p = Program(self.home, https_proxy="http://127.0.0.1:9", HTTPS_PROXY="http://127.0.0.1:9", all_proxy=None)
+        self.addCleanup(p.stop)
+        # The layout's chunk is asked for once the start-up steps are done.
+        self.assertTrue(wait_for(lambda: any(n.startswith("layout-") for n in self.home.served()), 60), p.output())
+        names = self.home.served()
+        upright = [i for i, n in enumerate(names) if n.startswith("inter-latin-wght-normal-")]
+        self.assertEqual(len(upright), 1, names)
+        self.assertLess(upright[0], names.index(next(n for n in names if n.startswith("layout-"))), names)
+        self.assertFalse([n for n in names if n.startswith("inter-latin-wght-italic-")], names)
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[1:])

@@ -3,7 +3,7 @@ the command bridge. Runs under Xvfb (no window manager); see cmake/shell_tests.c
 
 The program is the test build, which honours ZIRERIR_TEST_WATCHDOG_SECONDS, adds the script
 of ZIRERIR_TEST_USER_SCRIPT to every frame and records every bridge call, with the verdict on
-its sender, in ZIRERIR_TEST_BRIDGE_LOG.
+its sender, and each of the page's files it serves, in ZIRERIR_TEST_BRIDGE_LOG.
 """
 import fcntl
 import http.server
@@ -112,11 +112,18 @@ class Home:
             f.write(text)
         return path
 
-    def calls(self):
+    def log(self):
         if not os.path.exists(self.bridge_log):
             return []
         with open(self.bridge_log) as f:
             return [json.loads(line) for line in f if line.strip()]
+
+    def calls(self):
+        return [c for c in self.log() if c["verdict"] != "served"]
+
+    def served(self):
+        """The names of the page's files the web view asked for, in order."""
+        return [os.path.basename(c["uri"]) for c in self.log() if c["verdict"] == "served"]
 
     def withheld(self, cmd):
         """Whether the silent page has tried to call cmd (see SILENT_PAGE)."""
