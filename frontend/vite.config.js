@@ -13,7 +13,7 @@ const palettes = new URL('./src/lib/theme/palettes/', import.meta.url);
 
 // Each theme's palette as a style sheet of its own at palettes/<id>.css, for the host page
 // to link the stored theme's before the first paint; the host page learns the ids here.
-export function themePalettes() {
+function themePalettes() {
   const read = (id) => fs.readFileSync(new URL(`${id}.css`, palettes), 'utf8');
   return {
     name: 'theme-palettes',

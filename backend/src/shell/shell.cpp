@@ -260,15 +260,21 @@ struct GtkShell::Impl {
         write_log_line(std::move(line));
     }
 
-    // A test sees that a navigation was turned down, not only that the page stayed put.
-    void log_refused_navigation(const char* kind, const char* uri) {
-        if (!options.test_bridge_log) return;
+    // A line of the log that is not a command call, with the same keys.
+    static OrderedJson log_line_without_call(const char* verdict, const char* uri) {
         OrderedJson line;
-        line["verdict"] = "refused";
+        line["verdict"] = verdict;
         line["uri"] = uri != nullptr ? uri : "";
         line["cmd"] = "";
         line["args"] = "";
         line["reply"] = "";
+        return line;
+    }
+
+    // A test sees that a navigation was turned down, not only that the page stayed put.
+    void log_refused_navigation(const char* kind, const char* uri) {
+        if (!options.test_bridge_log) return;
+        OrderedJson line = log_line_without_call("refused", uri);
         line["navigation"] = kind;
         write_log_line(std::move(line));
     }
@@ -276,13 +282,7 @@ struct GtkShell::Impl {
     // A test sees which of the page's files the web view asked for, and how often.
     void log_served(const char* uri) {
         if (!options.test_bridge_log) return;
-        OrderedJson line;
-        line["verdict"] = "served";
-        line["uri"] = uri != nullptr ? uri : "";
-        line["cmd"] = "";
-        line["args"] = "";
-        line["reply"] = "";
-        write_log_line(std::move(line));
+        write_log_line(log_line_without_call("served", uri));
     }
 
     void write_log_line(OrderedJson line) {

@@ -143,8 +143,8 @@ std::string answer_text(Answer answer) {
 namespace {
 
 // The reply text of an answer as the JSON writer makes it, except that invalid UTF-8 in a value
-// throws the writer's own error instead of being replaced. A string value, a script of
-// megabytes, is checked before it is rewritten into the reply in its own buffer.
+// throws the writer's own error instead of being replaced. A string value is escaped and
+// checked in one pass.
 std::string checked_answer_text(Answer& answer) {
     if (!answer.ok()) return answer_text(Error{answer.error()});
     OrderedJson& value = answer.value();
@@ -179,16 +179,14 @@ void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, c
             } else if (!r->reply) {
                 answer = OrderedJson(std::move(r->text));
             } else if (call.respond_text) {
-                text = std::move(r->text);
-            }  // else: a reply text nobody takes; "internal error" stands
+                text = std::move(r->text);  // the whole reply, written by the handler
+            }  // a reply text for a caller that takes none: "internal error" stands
         } else {
             answer = entry.handler(CommandArgs(call, rt));
         }
-        if (text) {
-            // Written by the handler.
-        } else if (call.respond_text) {
+        if (!text && call.respond_text) {
             text = checked_answer_text(answer);
-        } else if (answer.ok()) {
+        } else if (!text && answer.ok()) {
             // Invalid UTF-8 in a value makes the writer fail: answer its message instead. Only
             // the offending string is written, so the message is the writer's own.
             if (auto bad = first_invalid_utf8(answer.value())) (void)OrderedJson(*bad).dump();

@@ -3,10 +3,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
-import { svelte } from '@sveltejs/vite-plugin-svelte';
-import pageConfig, { themePalettes } from '../../../vite.config.js';
-import { localeText } from '../../../tools/locale-text.mjs';
-import { latin1Scripts } from '../../../tools/latin1-scripts.mjs';
+import pageConfig from '../../../vite.config.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../..');
@@ -20,11 +17,9 @@ export function buildHarness() {
     configFile: false,
     logLevel: 'error',
     base: './',
+    // The page's own plugins, so that the harness page is built as the page is.
     plugins: [
-      svelte(),
-      themePalettes(),
-      localeText(),
-      latin1Scripts(),
+      ...pageConfig.plugins,
       {
         name: 'harness-entry',
         transformIndexHtml: {
