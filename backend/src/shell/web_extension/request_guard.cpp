@@ -2,7 +2,8 @@
 // neither on the network, nor the page's own data, nor one of the program's schemes, such as
 // the resource:// files built into the libraries, which a previewed page could read otherwise.
 // It also keeps the web process's large blocks of the C heap apart, so that they go back to the
-// system once freed, and its script engine to few helper threads.
+// system once freed, and its script engine to few helper threads and to the optimizing compiler
+// only for code that keeps running.
 #include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -18,6 +19,11 @@ std::vector<std::string> own_schemes;
 // The script engine's helper threads: the collector's markers (itself included) and compilers.
 constexpr guint kGcMarkers = 2;
 constexpr guint kCompilerThreads = 1;
+// Executions before a function goes to the optimizing compiler; the engine's own is 1,000.
+// At that, a few of the page's functions reach it while the page first builds itself, and the
+// compiler's code, about 2.5 MiB of the engine's library, then stays resident for good. Code
+// the user keeps running, as in a drag, still reaches it after a few moments.
+constexpr gint kOptimizeAfter = 16000;
 
 gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
     const char* uri = webkit_uri_request_get_uri(request);
@@ -40,6 +46,10 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     // about 1.2 MiB at rest for a page that fills a few MiB of script heap.
     jsc_options_set_uint("numberOfGCMarkers", kGcMarkers);
     jsc_options_set_uint("maxNumberOfWorklistThreads", kCompilerThreads);
+    for (const char* option : {"thresholdForOptimizeAfterWarmUp", "thresholdForOptimizeAfterLongWarmUp",
+                               "thresholdForOptimizeSoon"}) {
+        jsc_options_set_int(option, kOptimizeAfter);
+    }
     // The shell hands over its own schemes as a list of strings.
     auto* list = const_cast<GVariant*>(data);
     if (list != nullptr && g_variant_is_of_type(list, G_VARIANT_TYPE_STRING_ARRAY)) {
