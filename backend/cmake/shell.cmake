@@ -1,6 +1,16 @@
 # The GTK/WebKitGTK shell, the embedded page and the program.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
+# gmodule's pkg-config flags export every symbol of the program, for GtkBuilder to find signal
+# handlers by name, which we do not use. Exported, the program's own symbols make a 250 KiB
+# dynamic symbol table that the loader reads through at every start.
+foreach(target PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+  get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options "-Wl,--export-dynamic")
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+  endif()
+endforeach()
 
 if(NOT EXISTS "${ZIRERIR_FRONTEND_DIST}/index.html")
   message(FATAL_ERROR "${ZIRERIR_FRONTEND_DIST}/index.html is missing: build the page first "
