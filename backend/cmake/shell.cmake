@@ -63,7 +63,9 @@ file(GLOB ZIRERIR_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/*.cpp)
 function(zirerir_shell_library name)
   add_library(${name} STATIC ${ZIRERIR_SHELL_SOURCES})
   target_compile_options(${name} PRIVATE ${ZIRERIR_WARNINGS})
-  target_link_libraries(${name} PUBLIC zirerir_core zirerir_page_files PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+  # The toolkit's libraries first: the loader looks every symbol up in the program's libraries in
+  # the order they are linked, and nearly all of the start-up's lookups are the toolkit's own.
+  target_link_libraries(${name} PUBLIC PkgConfig::GTK3 PkgConfig::WEBKITGTK zirerir_core zirerir_page_files)
   # Where the extension is looked for, relative to the program's folder: build tree, installed.
   target_compile_definitions(${name} PRIVATE
     ZIRERIR_WEB_EXTENSION_DIRS="web-extensions:../${ZIRERIR_WEB_EXTENSION_INSTALL_DIR}"
