@@ -34,6 +34,9 @@ TEST(TrimUnicode, TrimsAsciiAndUnicodeSpaceOnly) {
     EXPECT_EQ(trim_unicode("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8"), "x");
     EXPECT_EQ(trim_unicode("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is no white space
     EXPECT_EQ(trim_unicode("a b"), "a b");
+    // The ASCII separators and controls outside tab to carriage return are no white space.
+    EXPECT_EQ(trim_unicode("\x1C\x1Fx\x08\x0E"), "\x1C\x1Fx\x08\x0E");
+    EXPECT_EQ(trim_unicode("\x0B\x0C\rx\xC2\x85"), "x");
 }
 
 TEST(Utf8Lossy, CutAfterSoManyCharacters) {

@@ -126,6 +126,9 @@ std::string utf8_lossy(std::string_view s, std::size_t max_chars) {
 
 std::size_t space_at(std::string_view s, std::size_t i) {
     if (i >= s.size()) return 0;
+    // ASCII, nearly all the text trimmed, is answered without ICU: its property lookup pages
+    // in about 190 KiB of ICU's tables, which the start-up would otherwise touch for this alone.
+    if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) return b == ' ' || (b >= '\t' && b <= '\r') ? 1 : 0;
     const Utf8Char c = utf8_char_at(s, i);
     if (c.code_point == kMalformedUtf8) return 0;
     return u_isUWhiteSpace(static_cast<UChar32>(c.code_point)) ? c.length : 0;
