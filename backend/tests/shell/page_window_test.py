@@ -44,7 +44,9 @@ run(async () => {
 
 RESTARTED = SHOWN + r"""
 run(async () => {
-  const splashFirst = !!$('.splash') && !$('#designer-toolbar');
+  // the page mounts once its font is in; what it shows first is the splash
+  const first = await until('the first view', () => $('.splash, #designer-toolbar'));
+  const splashFirst = first.matches('.splash') && !$('#designer-toolbar');
   await designer();
   await settled();
   await act({ do: 'shot', name: 'page-window-restarted-SHOT.png' });

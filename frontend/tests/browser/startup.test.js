@@ -218,6 +218,48 @@ test('the host page applies stored values before the first paint; the shell then
   }
 });
 
+// Inter's faces as the document holds them: family, style, status.
+const interFaces = () => [...document.fonts].map((f) => [f.family, f.style, f.status]);
+
+test('nothing is laid out before the upright Inter face is in place; the italic one loads when first used', async () => {
+  const page = await browser.newPage();
+  const sizes = new Map();
+  page.on('response', async (r) => {
+    if (r.url().endsWith('.woff2')) sizes.set(/inter-latin-wght-(\w+)-/.exec(r.url())[1], (await r.body()).length);
+  });
+  // the faces the document holds as the first element is mounted, before any layout
+  await page.addInitScript(() => {
+    new MutationObserver((_, obs) => {
+      if (!document.getElementById('app')?.firstChild) return;
+      window.__facesAtMount = [...document.fonts].map((f) => [f.family, f.style, f.status]);
+      obs.disconnect();
+    }).observe(document, { subtree: true, childList: true });
+  });
+  await installFakeBackend(page, { load_settings: {} });
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('.shell');
+  assert.deepEqual(await page.evaluate(() => window.__facesAtMount), [['Inter', 'normal', 'loaded'], ['Inter', 'italic', 'unloaded']]);
+  const faces = await page.evaluate(() => [...document.fonts].map((f) => [f.weight, f.display, f.unicodeRange]));
+  for (const [weight, display, range] of faces) {
+    assert.deepEqual([weight, display], ['100 900', 'swap']);
+    assert.match(range, /^U\+0-FF, /i);
+  }
+  await page.evaluate(() => document.fonts.load('italic 1em Inter'));
+  assert.deepEqual(await page.evaluate(interFaces), [['Inter', 'normal', 'loaded'], ['Inter', 'italic', 'loaded']]);
+  assert.ok(sizes.get('normal') > 40000 && sizes.get('italic') > 40000, JSON.stringify([...sizes]));
+  await page.close();
+});
+
+test('without its font file the page still starts, in the system font', async () => {
+  const page = await browser.newPage();
+  await page.route('**/*.woff2', (route) => route.fulfill({ status: 404 }));
+  await installFakeBackend(page, { load_settings: {} });
+  await page.goto(server.url + '/index.html');
+  await page.waitForSelector('#designer-toolbar');
+  assert.deepEqual(await page.evaluate(interFaces), []);
+  await page.close();
+});
+
 test('no context menu anywhere; text is selectable only under .selectable', async () => {
   const page = await browser.newPage();
   await installFakeBackend(page, { load_settings: {} });

@@ -1,5 +1,5 @@
-// Checks of the built style sheet itself: the seventeen palettes, the grey defaults and the
-// font faces, as they reach the browser.
+// Checks of the built style sheet itself: the seventeen palettes and the grey defaults, as
+// they reach the browser.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -110,19 +110,4 @@ test('the token layer carries neutral grey ramps for an unknown theme', () => {
   for (const ramp of RAMPS) assert.match(layer, new RegExp(`--color-${ramp}-500:oklch\\(55\\.6% 0 0\\)`));
   assert.match(layer, /--text-scaling:1[;}]/);
   assert.match(layer, /--radius-base:\.25rem/);
-});
-
-test('Inter comes in two embedded files, upright and italic, weights 100 to 900', () => {
-  const faces = [...css.matchAll(/@font-face\{([^}]*)\}/g)].map((m) => m[1]);
-  assert.equal(faces.length, 2);
-  for (const [style, file] of [['normal', 'inter-latin-wght-normal'], ['italic', 'inter-latin-wght-italic']]) {
-    const face = faces.find((f) => f.includes(`font-style:${style}`));
-    assert.ok(face, style);
-    assert.match(face, /font-family:Inter[;"]/);
-    assert.match(face, /font-weight:100 900/);
-    assert.match(face, /font-display:swap/);
-    const url = new RegExp(`url\\(\\.\\/(${file}-[\\w-]+\\.woff2)\\)`).exec(face);
-    assert.ok(url, `${style} file`);
-    assert.ok(fs.statSync(path.join(distDir, 'assets', url[1])).size > 40000);
-  }
 });
