@@ -6,6 +6,7 @@ import { ThemeIds } from './src/lib/theme/themes.js';
 import { writePalettes } from './tools/build-palettes.mjs';
 import { latin1Scripts } from './tools/latin1-scripts.mjs';
 import { localeText } from './tools/locale-text.mjs';
+import { fontStart } from './tools/font-start.mjs';
 
 writePalettes();
 
@@ -33,7 +34,7 @@ function themePalettes() {
 }
 
 export default defineConfig({
-  plugins: [svelte(), themePalettes(), localeText(), latin1Scripts()],
+  plugins: [svelte(), themePalettes(), localeText(), latin1Scripts(), fontStart()],
   base: './',
   define: { __BUILT_IN_VERSION__: JSON.stringify(projectVersion().release) },
   build: {

@@ -221,24 +221,34 @@ test('the host page applies stored values before the first paint; the shell then
 // Inter's faces as the document holds them: family, style, status.
 const interFaces = () => [...document.fonts].map((f) => [f.family, f.style, f.status]);
 
-test('nothing is laid out before the upright Inter face is in place; the italic one loads when first used', async () => {
+test('the window is shown without waiting for the font, but no text is laid out before the upright Inter face is in place; the italic one loads when first used', async () => {
   const page = await browser.newPage();
   const sizes = new Map();
   page.on('response', async (r) => {
     if (r.url().endsWith('.woff2')) sizes.set(/inter-latin-wght-(\w+)-/.exec(r.url())[1], (await r.body()).length);
   });
-  // the faces the document holds as the first element is mounted, before any layout
+  // The upright file is held until the window has been asked to show.
+  let releaseFont;
+  const fontHeld = new Promise((resolve) => (releaseFont = resolve));
+  await page.route('**/inter-latin-wght-normal-*.woff2', async (route) => {
+    await fontHeld;
+    await route.continue();
+  });
+  // the faces the document holds as the first text is put into the page
   await page.addInitScript(() => {
     new MutationObserver((_, obs) => {
-      if (!document.getElementById('app')?.firstChild) return;
-      window.__facesAtMount = [...document.fonts].map((f) => [f.family, f.style, f.status]);
+      if (!document.getElementById('app')?.textContent.trim()) return;
+      window.__facesAtText = [...document.fonts].map((f) => [f.family, f.style, f.status]);
       obs.disconnect();
-    }).observe(document, { subtree: true, childList: true });
+    }).observe(document, { subtree: true, childList: true, characterData: true });
   });
   await installFakeBackend(page, { load_settings: {} });
-  await page.goto(server.url + '/index.html');
+  await page.goto(server.url + '/index.html', { waitUntil: 'commit' });
+  await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'show_main_window'));
+  assert.equal(await page.evaluate(() => document.getElementById('app').textContent.trim()), '');
+  releaseFont();
   await page.waitForSelector('.shell');
-  assert.deepEqual(await page.evaluate(() => window.__facesAtMount), [['Inter', 'normal', 'loaded'], ['Inter', 'italic', 'unloaded']]);
+  assert.deepEqual(await page.evaluate(() => window.__facesAtText), [['Inter', 'normal', 'loaded'], ['Inter', 'italic', 'unloaded']]);
   const faces = await page.evaluate(() => [...document.fonts].map((f) => [f.weight, f.display, f.unicodeRange]));
   for (const [weight, display, range] of faces) {
     assert.deepEqual([weight, display], ['100 900', 'swap']);
