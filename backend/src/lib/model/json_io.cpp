@@ -440,23 +440,25 @@ Status read_v(J& v, std::string& out) {
 
 template <JsonSource J>
 Status read_v(J& v, bool& out) {
-    if (!v.is_boolean()) return Error{invalid_type(v, "a boolean")};
-    out = v.template get<bool>();
+    const auto* b = v.template get_ptr<const Json::boolean_t*>();
+    if (b == nullptr) return Error{invalid_type(v, "a boolean")};
+    out = *b;
     return {};
 }
 
 template <JsonSource J, IsInteger I>
 Status read_v(J& v, I& out) {
-    if (v.is_number_unsigned()) {
-        std::uint64_t u = v.template get<std::uint64_t>();
+    // The stored number itself: get<>() would convert through a switch on the type.
+    if (const auto* p = v.template get_ptr<const Json::number_unsigned_t*>()) {
+        const std::uint64_t u = *p;
         if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
             return Error{"invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(int_word<I>())};
         }
         out = static_cast<I>(u);
         return {};
     }
-    if (v.is_number_integer()) {
-        std::int64_t s = v.template get<std::int64_t>();
+    if (const auto* p = v.template get_ptr<const Json::number_integer_t*>()) {
+        const std::int64_t s = *p;
         if (!in_range<I>(s)) {
             return Error{"invalid value: integer `" + std::to_string(s) + "`, expected " + std::string(int_word<I>())};
         }
@@ -468,9 +470,8 @@ Status read_v(J& v, I& out) {
 
 template <JsonSource J, IsEnum E>
 Status read_v(J& v, E& out) {
-    if (v.is_string()) {
-        const auto& s = v.template get_ref<const std::string&>();
-        if (!lookup_variant(s, out)) return Error{unknown_variant<E>(s)};
+    if (const auto* s = v.template get_ptr<const Json::string_t*>()) {
+        if (!lookup_variant(*s, out)) return Error{unknown_variant<E>(*s)};
         return {};
     }
     if (v.is_object()) {
