@@ -7,7 +7,7 @@ namespace zr {
 
 void register_compiler_commands(CommandTable& t) {
     t.add_string("compile_design", CommandThread::Loop, [](const CommandArgs& a) -> Result<StringAnswer> {
-        auto design = a.record<Design>("design", read_design_value);
+        auto design = a.take_record<Design>("design", take_design_value);
         if (!design) return std::move(design).take_error();
         // Read afresh on every call, and only for a design that reads.
         const auto& dir = a.runtime().settings_dir;

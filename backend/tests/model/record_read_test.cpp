@@ -23,7 +23,20 @@ std::string video_with(const std::string& extra) {
 }
 std::string background_is(const std::string& bg) { return R"({"id":"d","name":"n","background":)" + bg + "}"; }
 
-Result<Design> via_value(const std::string& text) { return read_design_value(Json::parse(text)); }
+// The value path, read by copy and by moving out of a tree given up: both must read alike.
+Result<Design> via_value(const std::string& text) {
+    const Json tree = Json::parse(text);
+    auto copied = read_design_value(tree);
+    Json given = tree;
+    auto taken = take_design_value(std::move(given));
+    EXPECT_EQ(taken.ok(), copied.ok()) << text;
+    if (copied.ok() && taken.ok()) {
+        EXPECT_EQ(*taken, *copied) << text;
+    } else if (!copied.ok() && !taken.ok()) {
+        EXPECT_EQ(taken.error(), copied.error()) << text;
+    }
+    return copied;
+}
 
 // The text path appends a position; the value path never does.
 void expect_text_fault(const std::string& text, const std::string& message) {
@@ -285,6 +298,30 @@ TEST(DesignRead, AcceptedFormsOnBothPaths) {
              ASSERT_EQ(d.videos.size(), 1u);
              EXPECT_EQ(d.videos[0].source_url, "rtsp://x");
              EXPECT_EQ(d.videos[0].aspect_ratio, AspectRatioLock::Free);
+         }},
+        // Longer than a string keeps inline, so that a move takes the text's own buffer.
+        {"long texts in every string field",
+         R"({"id":"design-0123456789abcdef","name":"Lobby screen, north wing","rotationDirection":"270-degrees-clockwise",)"
+         R"("frameRate":"59.94p-interlaced-fields","background":{"kind":"html","color":"#102030 at half alpha",)"
+         R"("imagePath":"/srv/images/background-1.jpg","htmlUrl":"https://content.example/background"},)"
+         R"("overlay":{"imagePath":"/srv/images/overlay-2.png","htmlUrl":"https://content.example/overlay"},)"
+         R"("widgets":[{"id":"widget-0123456789abcdef","x":1,"y":2,"width":3,"height":4,"url":"https://content.example/page/1"}],)"
+         R"("videos":[{"id":"video-0123456789abcdef","x":1,"y":2,"width":3,"height":4,"sourceUrl":"rtsp://127.0.0.1:8554/cam0"}]})",
+         [](const Design& d) {
+             EXPECT_EQ(d.id, "design-0123456789abcdef");
+             EXPECT_EQ(d.name, "Lobby screen, north wing");
+             EXPECT_EQ(d.rotation_direction, "270-degrees-clockwise");
+             EXPECT_EQ(d.frame_rate, "59.94p-interlaced-fields");
+             EXPECT_EQ(d.background, (Background{BackgroundKind::Html, "#102030 at half alpha",
+                                                 "/srv/images/background-1.jpg", 3, "https://content.example/background"}));
+             EXPECT_EQ(d.overlay.image_path, "/srv/images/overlay-2.png");
+             EXPECT_EQ(d.overlay.html_url, "https://content.example/overlay");
+             ASSERT_EQ(d.widgets.size(), 1u);
+             EXPECT_EQ(d.widgets[0].id, "widget-0123456789abcdef");
+             EXPECT_EQ(d.widgets[0].url, "https://content.example/page/1");
+             ASSERT_EQ(d.videos.size(), 1u);
+             EXPECT_EQ(d.videos[0].id, "video-0123456789abcdef");
+             EXPECT_EQ(d.videos[0].source_url, "rtsp://127.0.0.1:8554/cam0");
          }},
         {"lists keep their order", design_with(R"("widgets":[["a","html",0,0,1,1,"1"],["b","html",0,0,1,1,"2"],["c","html",0,0,1,1,"3"]])"),
          [](const Design& d) {

@@ -47,7 +47,7 @@ struct CommandCall {
 // What a handler sees: the arguments, the application and the seams.
 class CommandArgs {
 public:
-    CommandArgs(const CommandCall& call, const Runtime& rt) : call_(call), rt_(rt) {}
+    CommandArgs(CommandCall& call, const Runtime& rt) : call_(call), rt_(rt) {}
     const std::string& command() const { return call_.name; }
     AppHandle& app() const { return *call_.app; }
     const Runtime& runtime() const { return rt_; }
@@ -64,13 +64,26 @@ public:
         if (!r) return Error{frame(key, r.error())};
         return r;
     }
+    // The same for a reader that takes the value, reader(Json&&): the call owns its arguments
+    // and nothing reads them after the handler, so a handler that reads the key once may let
+    // the reader move out of it.
+    template <class T, class Reader>
+    Result<T> take_record(std::string_view key, Reader&& reader) const {
+        auto v = member(key);
+        if (!v) return std::move(v).take_error();
+        Result<T> r = reader(std::move(**v));
+        if (!r) return Error{frame(key, r.error())};
+        return r;
+    }
     std::string frame(std::string_view key, std::string_view cause) const;
     // The caller passes on the reply text alone: a string answer may then be written as that
     // text directly (StringAnswer).
     bool takes_reply_text() const { return static_cast<bool>(call_.respond_text); }
 
 private:
-    const CommandCall& call_;
+    Result<Json*> member(std::string_view key) const;
+
+    CommandCall& call_;
     const Runtime& rt_;
 };
 

@@ -59,11 +59,17 @@ std::string CommandArgs::frame(std::string_view key, std::string_view cause) con
 }
 
 Result<const Json*> CommandArgs::value(std::string_view key) const {
+    auto v = member(key);
+    if (!v) return std::move(v).take_error();
+    return *v;
+}
+
+Result<Json*> CommandArgs::member(std::string_view key) const {
     if (std::holds_alternative<Bytes>(call_.args)) {
         return Error{frame(key, "command " + call_.name + " expected a value for key " + std::string(key) +
                                     " but the IPC call used a bytes payload")};
     }
-    const Json& obj = std::get<Json>(call_.args);
+    Json& obj = std::get<Json>(call_.args);
     if (obj.is_object()) {
         auto it = obj.find(key);
         if (it != obj.end()) return &*it;
@@ -168,7 +174,7 @@ void answer_call(const CommandCall& call, Answer answer) {
 
 // Runs a handler and answers once; an escaping exception or an unwritable value still
 // yields exactly one answer.
-void run_and_answer(const CommandTable::Entry& entry, const CommandCall& call, const Runtime& rt) {
+void run_and_answer(const CommandTable::Entry& entry, CommandCall& call, const Runtime& rt) {
     Answer answer = Error{"internal error"};
     std::optional<std::string> text;
     try {
@@ -238,7 +244,7 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
     responders.respond_text = call.respond_text;
     responders.respond = call.respond;
     try {
-        rt.spawn_task([entry = *entry, rt, call = std::move(call)]() { run_and_answer(entry, call, rt); });
+        rt.spawn_task([entry = *entry, rt, call = std::move(call)]() mutable { run_and_answer(entry, call, rt); });
     } catch (const std::exception& e) {
         answer_call(responders, Error{std::string("unable to start task: ") + e.what()});
     }

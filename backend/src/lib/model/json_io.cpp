@@ -4,6 +4,8 @@
 #include <array>
 #include <bitset>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <type_traits>
@@ -221,18 +223,36 @@ concept IsInteger = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 template <class R>
 constexpr std::size_t field_count = std::tuple_size_v<std::remove_const_t<decltype(Record<R>::fields)>>;
 
-// A plain loop: a library comparison calls memcmp, which costs more than a key of a few bytes.
+template <class U>
+U load(const char* p) {
+    U u;
+    std::memcpy(&u, p, sizeof u);
+    return u;
+}
+
+// Keys and variant names are a few bytes: two overlapping loads compare them, where a call to
+// memcmp or a loop over the bytes would cost more than the key.
 inline bool same_short(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        if (n > 16) return a == b;
+        return load<std::uint64_t>(x) == load<std::uint64_t>(y) &&
+               load<std::uint64_t>(x + n - 8) == load<std::uint64_t>(y + n - 8);
     }
-    return true;
+    if (n >= 4) {
+        return load<std::uint32_t>(x) == load<std::uint32_t>(y) &&
+               load<std::uint32_t>(x + n - 4) == load<std::uint32_t>(y + n - 4);
+    }
+    // 0 to 3 bytes: the first, middle and last cover them all.
+    return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
 }
 
 // Calls f(index, field) for every field in declaration order.
 template <class R, class F>
-void each_field(F&& f) {
+constexpr void each_field(F&& f) {
     std::apply([&](const auto&... fs) {
         std::size_t i = 0;
         (f(i++, fs), ...);
@@ -266,7 +286,7 @@ template <class R>
 class SortedKeyCursor {
 public:
     // The field of key, or -1; keys must be given in ascending order, each once. Mostly the
-    // key is the record's next one, so that is tested first, byte by byte (keys are short).
+    // key is the record's next one, so that is tested first.
     int next(std::string_view key) {
         for (; at_ < kKeys.size(); ++at_) {
             const std::string_view k = kKeys[at_].first;
@@ -294,6 +314,12 @@ Status with_field(R& rec, std::size_t index, F&& f) {
 // The first required field not seen, or -1.
 template <class R>
 int first_missing(const std::bitset<32>& seen, std::size_t from = 0) {
+    static constexpr unsigned long kRequired = [] {
+        unsigned long b = 0;
+        each_field<R>([&](std::size_t i, const auto& f) { b |= static_cast<unsigned long>(f.required) << i; });
+        return b;
+    }();
+    if (from == 0 && (kRequired & ~seen.to_ulong()) == 0) return -1;
     int missing = -1;
     each_field<R>([&](std::size_t i, const auto& f) {
         if (missing < 0 && i >= from && f.required && !seen[i]) missing = static_cast<int>(i);
@@ -378,42 +404,61 @@ bool in_range(std::int64_t v) {
 }
 
 // ---- Value path. ----
+// Read from a const tree, the strings are copied; from a tree the caller gives up, they are
+// moved out of it.
 
-Status read_v(const Json& v, std::string& out);
-Status read_v(const Json& v, bool& out);
-template <IsInteger I>
-Status read_v(const Json& v, I& out);
-template <IsEnum E>
-Status read_v(const Json& v, E& out);
-template <IsRecord R>
-Status read_v(const Json& v, R& out);
-template <class T>
-Status read_v(const Json& v, std::vector<T>& out);
+template <class J>
+concept JsonSource = std::is_same_v<std::remove_const_t<J>, Json>;
 
-Status read_v(const Json& v, std::string& out) {
+// The members of an object of J, const when J is.
+template <JsonSource J>
+using ObjectOf = std::conditional_t<std::is_const_v<J>, const Json::object_t, Json::object_t>;
+
+template <JsonSource J>
+Status read_v(J& v, std::string& out);
+template <JsonSource J>
+Status read_v(J& v, bool& out);
+template <JsonSource J, IsInteger I>
+Status read_v(J& v, I& out);
+template <JsonSource J, IsEnum E>
+Status read_v(J& v, E& out);
+template <JsonSource J, IsRecord R>
+Status read_v(J& v, R& out);
+template <JsonSource J, class T>
+Status read_v(J& v, std::vector<T>& out);
+
+template <JsonSource J>
+Status read_v(J& v, std::string& out) {
     if (!v.is_string()) return Error{invalid_type(v, "a string")};
-    out = v.get_ref<const std::string&>();
+    if constexpr (std::is_const_v<J>) {
+        out = v.template get_ref<const std::string&>();
+    } else {
+        out = std::move(v.template get_ref<std::string&>());
+    }
     return {};
 }
 
-Status read_v(const Json& v, bool& out) {
-    if (!v.is_boolean()) return Error{invalid_type(v, "a boolean")};
-    out = v.get<bool>();
+template <JsonSource J>
+Status read_v(J& v, bool& out) {
+    const auto* b = v.template get_ptr<const Json::boolean_t*>();
+    if (b == nullptr) return Error{invalid_type(v, "a boolean")};
+    out = *b;
     return {};
 }
 
-template <IsInteger I>
-Status read_v(const Json& v, I& out) {
-    if (v.is_number_unsigned()) {
-        std::uint64_t u = v.get<std::uint64_t>();
+template <JsonSource J, IsInteger I>
+Status read_v(J& v, I& out) {
+    // The stored number itself: get<>() would convert through a switch on the type.
+    if (const auto* p = v.template get_ptr<const Json::number_unsigned_t*>()) {
+        const std::uint64_t u = *p;
         if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
             return Error{"invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(int_word<I>())};
         }
         out = static_cast<I>(u);
         return {};
     }
-    if (v.is_number_integer()) {
-        std::int64_t s = v.get<std::int64_t>();
+    if (const auto* p = v.template get_ptr<const Json::number_integer_t*>()) {
+        const std::int64_t s = *p;
         if (!in_range<I>(s)) {
             return Error{"invalid value: integer `" + std::to_string(s) + "`, expected " + std::string(int_word<I>())};
         }
@@ -423,11 +468,10 @@ Status read_v(const Json& v, I& out) {
     return Error{invalid_type(v, int_word<I>())};
 }
 
-template <IsEnum E>
-Status read_v(const Json& v, E& out) {
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        if (!lookup_variant(s, out)) return Error{unknown_variant<E>(s)};
+template <JsonSource J, IsEnum E>
+Status read_v(J& v, E& out) {
+    if (const auto* s = v.template get_ptr<const Json::string_t*>()) {
+        if (!lookup_variant(*s, out)) return Error{unknown_variant<E>(*s)};
         return {};
     }
     if (v.is_object()) {
@@ -440,20 +484,35 @@ Status read_v(const Json& v, E& out) {
     return Error{invalid_type(v, "string or map")};
 }
 
-template <IsRecord R>
-Status read_v(const Json& v, R& out) {
+// One reader per field, indexed by the field's place in the record.
+template <JsonSource J, class R, std::size_t I>
+Status read_field(J& v, R& rec) {
+    return read_v(v, rec.*(std::get<I>(Record<R>::fields).member));
+}
+
+template <JsonSource J, class R, std::size_t... I>
+constexpr auto field_readers(std::index_sequence<I...>) {
+    return std::array<Status (*)(J&, R&), sizeof...(I)>{&read_field<J, R, I>...};
+}
+
+template <JsonSource J, class R>
+inline constexpr auto kFieldReaders = field_readers<J, R>(std::make_index_sequence<field_count<R>>{});
+
+// The fields of a record that holds its defaults.
+template <JsonSource J, IsRecord R>
+Status read_fields(J& v, R& out) {
     constexpr std::size_t n = field_count<R>;
     static_assert(n <= 32);
-    out = R{};
+    constexpr const auto& readers = kFieldReaders<J, R>;
     std::bitset<32> seen;
     if (v.is_object()) {
         // The parsed object holds its keys sorted, so faults come in key order.
         SortedKeyCursor<R> fields;
-        for (const auto& [key, value] : v.get_ref<const Json::object_t&>()) {
+        for (auto& [key, value] : v.template get_ref<ObjectOf<J>&>()) {
             int idx = fields.next(key);
             if (idx < 0) continue;
             seen.set(static_cast<std::size_t>(idx));
-            ZR_TRY(with_field(out, static_cast<std::size_t>(idx), [&](auto& m) { return read_v(value, m); }));
+            ZR_TRY(readers[static_cast<std::size_t>(idx)](value, out));
         }
         int missing = first_missing<R>(seen);
         if (missing >= 0) return Error{missing_field(field_key<R>(static_cast<std::size_t>(missing)))};
@@ -463,7 +522,7 @@ Status read_v(const Json& v, R& out) {
         const std::size_t len = v.size();
         for (std::size_t i = 0; i < len && i < n; ++i) {
             seen.set(i);
-            ZR_TRY(with_field(out, i, [&](auto& m) { return read_v(v[i], m); }));
+            ZR_TRY(readers[i](v[i], out));
         }
         int missing = first_missing<R>(seen, len);
         if (missing >= 0) {
@@ -475,15 +534,25 @@ Status read_v(const Json& v, R& out) {
     return Error{invalid_type(v, Record<R>::name)};
 }
 
-template <class T>
-Status read_v(const Json& v, std::vector<T>& out) {
+template <JsonSource J, IsRecord R>
+Status read_v(J& v, R& out) {
+    out = R{};
+    return read_fields(v, out);
+}
+
+template <JsonSource J, class T>
+Status read_v(J& v, std::vector<T>& out) {
     if (!v.is_array()) return Error{invalid_type(v, "a sequence")};
     out.clear();
     out.reserve(v.size());
-    for (const Json& e : v) {
-        T item{};
-        ZR_TRY(read_v(e, item));
-        out.push_back(std::move(item));
+    for (J& e : v) {
+        // Made in place with its defaults, as read_v would make it again.
+        T& item = out.emplace_back();
+        if constexpr (IsRecord<T>) {
+            ZR_TRY(read_fields(e, item));
+        } else {
+            ZR_TRY(read_v(e, item));
+        }
     }
     return {};
 }
@@ -811,16 +880,17 @@ std::string write_text(const R& r, std::size_t size_hint) {
 // About what one widget or video takes in pretty text; saves regrowing the buffer.
 std::size_t design_size_hint(const Design& d) { return 1024 + (d.widgets.size() + d.videos.size()) * 512; }
 
-template <IsRecord R>
-Result<R> read_value_record(const Json& v) {
+template <IsRecord R, JsonSource J>
+Result<R> read_value_record(J& v) {
     R out{};
-    if (auto st = read_v(v, out); !st) return std::move(st).take_error();
+    if (auto st = read_fields(v, out); !st) return std::move(st).take_error();
     return out;
 }
 
 }  // namespace
 
 Result<Design> read_design_value(const Json& v) { return read_value_record<Design>(v); }
+Result<Design> take_design_value(Json&& v) { return read_value_record<Design>(v); }
 Result<Player> read_player_value(const Json& v) { return read_value_record<Player>(v); }
 Result<FeedbackPayload> read_feedback_value(const Json& v) { return read_value_record<FeedbackPayload>(v); }
 

@@ -20,6 +20,9 @@ using OrderedJson = nlohmann::ordered_json;
 
 // Value path.
 Result<Design> read_design_value(const Json& v);
+// The same from a value the caller gives up: its strings are moved into the design, not
+// copied, and v is left holding empty ones.
+Result<Design> take_design_value(Json&& v);
 Result<Player> read_player_value(const Json& v);
 Result<FeedbackPayload> read_feedback_value(const Json& v);
 
