@@ -58,22 +58,14 @@ public:
     // Reads a record with reader(json) -> Result<T>; the reader's message becomes the cause.
     template <class T, class Reader>
     Result<T> record(std::string_view key, Reader&& reader) const {
-        auto v = value(key);
-        if (!v) return std::move(v).take_error();
-        Result<T> r = reader(**v);
-        if (!r) return Error{frame(key, r.error())};
-        return r;
+        return framed<T>(key, [&](const Json& v) { return reader(v); });
     }
     // The same for a reader that takes the value, reader(Json&&): the call owns its arguments
     // and nothing reads them after the handler, so a handler that reads the key once may let
     // the reader move out of it.
     template <class T, class Reader>
     Result<T> take_record(std::string_view key, Reader&& reader) const {
-        auto v = member(key);
-        if (!v) return std::move(v).take_error();
-        Result<T> r = reader(std::move(**v));
-        if (!r) return Error{frame(key, r.error())};
-        return r;
+        return framed<T>(key, [&](Json& v) { return reader(std::move(v)); });
     }
     std::string frame(std::string_view key, std::string_view cause) const;
     // The caller passes on the reply text alone: a string answer may then be written as that
@@ -82,6 +74,14 @@ public:
 
 private:
     Result<Json*> member(std::string_view key) const;
+    template <class T, class Read>
+    Result<T> framed(std::string_view key, Read&& read) const {
+        auto v = member(key);
+        if (!v) return std::move(v).take_error();
+        Result<T> r = read(**v);
+        if (!r) return Error{frame(key, r.error())};
+        return r;
+    }
 
     CommandCall& call_;
     const Runtime& rt_;
