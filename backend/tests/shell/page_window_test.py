@@ -44,7 +44,7 @@ run(async () => {
 
 RESTARTED = SHOWN + r"""
 run(async () => {
-  // the page mounts once its font is in; what it shows first is the splash
+  // the page may not have mounted yet when this runs; what it shows first is the splash
   const first = await until('the first view', () => $('.splash, #designer-toolbar'));
   const splashFirst = first.matches('.splash') && !$('#designer-toolbar');
   await designer();
