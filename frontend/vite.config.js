@@ -41,8 +41,10 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
-    // The web view preloads modules itself.
-    modulePreload: { polyfill: false },
+    // No preload links for a lazy chunk's imports: the web view does not take a preloaded
+    // module up when the chunk itself is imported, and fetched every such file twice. It asks
+    // for them itself once the chunk has been read.
+    modulePreload: false,
     // One style sheet for all chunks, linked by index.html: the entry's styles, then those
     // of the layout's chunk, in which app.css comes last.
     cssCodeSplit: false,

@@ -95,14 +95,17 @@ class FirstFrameWindowTest(unittest.TestCase):
                                     f"{ms} ms after the map the window showed {colour} ({share:.0%}), "
                                     f"not the splash's {splash}: {frames[:8]}")
 
-    def test_the_upright_font_is_fetched_once_before_the_layout(self):
+    def test_each_file_is_fetched_once_and_the_upright_font_before_the_layout(self):
         # A file asked for ahead of its use and dropped by the web view's cache comes a second
-        # time when the splash first lays out its words, which then waits on it.
+        # time when the splash first lays out its words, which then waits on it; a chunk's
+        # preload link is not taken up by the import that follows it.
         p = Program(self.home, https_proxy="http://127.0.0.1:9", HTTPS_PROXY="http://127.0.0.1:9", all_proxy=None)
         self.addCleanup(p.stop)
-        # The layout's chunk is asked for once the start-up steps are done.
-        self.assertTrue(wait_for(lambda: any(n.startswith("layout-") for n in self.home.served()), 60), p.output())
+        # The layout's chunk is asked for once the start-up steps are done; once it is up it
+        # asks for the version, by then its own imports have come.
+        self.assertTrue(wait_for(lambda: any(c["cmd"] == "app_version" for c in self.home.calls()), 60), p.output())
         names = self.home.served()
+        self.assertEqual(sorted(n for n in set(names) if names.count(n) > 1), [], names)
         upright = [i for i, n in enumerate(names) if n.startswith("inter-latin-wght-normal-")]
         self.assertEqual(len(upright), 1, names)
         self.assertLess(upright[0], names.index(next(n for n in names if n.startswith("layout-"))), names)
