@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         zr::CommandCall call;
         call.name = "compile_design";
         call.args = args;
+        call.depth_checked = true;  // as the shell hands them over
         std::string reply;
         const bool to_answer = mode == "answer";
         call.respond_text = [&](std::string text) {

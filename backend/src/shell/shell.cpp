@@ -585,6 +585,7 @@ struct GtkShell::Impl {
         CommandCall call;
         call.name = name;
         call.args = std::move(parsed.args);
+        call.depth_checked = true;  // parse_call bounded the text
         call.app = loads.back().get();
         call.respond_text = finish;
         if (!dispatch_command(std::move(call), runtime, options.commands ? *options.commands : command_table())) {

@@ -360,16 +360,19 @@ class WindowTest(unittest.TestCase):
 
     def test_bridge_bounds_nesting(self):
         # A call nested 100,000 deep, then an ordinary one: both answered, the program still up.
+        # The shell's check of the text is the only one on this road: arguments 128 levels deep
+        # (the object and 127 arrays in it) pass, 129 do not.
         script = self.home.script("deep.js", """
 (() => {
   if (window !== window.top || location.protocol !== 'zirerir:') return;
   const h = window.webkit.messageHandlers.zirerir;
-  const n = 100000;
-  const deep = '{"cmd":"save_settings","args":{"settings":' + '['.repeat(n) + ']'.repeat(n) + '}}';
+  const deep = (n, cmd = 'save_settings') => '{"cmd":"' + cmd + '","args":{"settings":' + '['.repeat(n) + ']'.repeat(n) + '}}';
   const run = async () => {
-    const first = await h.postMessage(deep);
+    const first = await h.postMessage(deep(100000));
     const second = await h.postMessage(JSON.stringify({ cmd: 'app_version', args: {} }));
-    h.postMessage(JSON.stringify({ cmd: 'zz_deep_done', args: { first, second } })).catch(() => {});
+    const deepest = await h.postMessage(deep(127, 'app_version'));
+    const over = await h.postMessage(deep(128, 'app_version'));
+    h.postMessage(JSON.stringify({ cmd: 'zz_deep_done', args: { first, second, deepest, over } })).catch(() => {});
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();
 })();
@@ -381,8 +384,10 @@ class WindowTest(unittest.TestCase):
         answers = json.loads(done[0]["args"])
         self.assertEqual(json.loads(answers["first"]), {"err": "command arguments nest deeper than 128 levels"})
         self.assertEqual(json.loads(answers["second"]), {"ok": "35.0907"})
+        self.assertEqual(json.loads(answers["deepest"]), {"ok": "35.0907"})
+        self.assertEqual(json.loads(answers["over"]), json.loads(answers["first"]))
         refused = [c for c in self.home.calls() if json.loads(c["reply"]) == json.loads(answers["first"])]
-        self.assertEqual(len(refused), 1, self.home.calls())
+        self.assertEqual(len(refused), 2, self.home.calls())
         self.assertIsNone(p.proc.poll())
         settings = os.path.join(self.home.root, "programdata", "Tessellink", "Lumatrope", "Zirerir", "settings.json")
         if os.path.exists(settings):

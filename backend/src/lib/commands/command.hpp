@@ -42,6 +42,9 @@ struct CommandCall {
     // Set instead of respond by a caller that only passes the reply text on (answer_text's,
     // byte for byte): the answer is written once, checked for UTF-8 on the way.
     std::function<void(std::string)> respond_text;
+    // Set by a caller that bounded the nesting of the text it read the arguments from (the
+    // shell does, before parsing): the dispatcher then does not walk the tree again.
+    bool depth_checked = false;
 };
 
 // What a handler sees: the arguments, the application and the seams.

@@ -217,7 +217,8 @@ bool dispatch_command(CommandCall call, const Runtime& rt, const CommandTable& t
     const CommandTable::Entry* entry = table.find(call.name);
     if (entry == nullptr) return false;
     // Refused before the call is copied into a task or any reader walks it.
-    if (const Json* args = std::get_if<Json>(&call.args); args != nullptr && json_deeper_than(*args)) {
+    if (const Json* args = std::get_if<Json>(&call.args);
+        args != nullptr && !call.depth_checked && json_deeper_than(*args)) {
         answer_call(call, Error{too_deep_arguments_message()});
         return true;
     }
