@@ -62,7 +62,7 @@ void BM_CompileDesignCommand(benchmark::State& state) {
     const bool to_answer = state.range(2) != 0;
     for (auto _ : state) {
         // The shell hands over the arguments it has just read, their nesting already bounded;
-    // copying them is not the command's.
+        // copying them is not the command's.
         state.PauseTiming();
         std::string reply;
         zr::CommandCall call;
