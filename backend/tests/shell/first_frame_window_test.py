@@ -95,7 +95,7 @@ class FirstFrameWindowTest(unittest.TestCase):
                                     f"{ms} ms after the map the window showed {colour} ({share:.0%}), "
                                     f"not the splash's {splash}: {frames[:8]}")
 
-    def test_each_file_is_fetched_once_and_the_upright_font_before_the_layout(self):
+    def test_the_upright_font_before_the_layout_and_each_file_once(self):
         # A file asked for ahead of its use and dropped by the web view's cache comes a second
         # time when the splash first lays out its words, which then waits on it; a chunk's
         # preload link is not taken up by the import that follows it.
