@@ -3,7 +3,7 @@
 // the loaded face (null if it failed), which lib/theme/fontStart.js takes up. Only the built
 // page knows the file's name; elsewhere (the dev server, a build without that file) the
 // placeholder becomes null and fontStart.js loads the face itself.
-import { interDescriptors, interSource } from '../src/lib/theme/interFace.js';
+import { INTER_FAMILY, interDescriptors, interSource } from '../src/lib/theme/interFace.js';
 
 const PLACEHOLDER = '%INTER_UPRIGHT_START%';
 const FILE = 'inter-latin-wght-normal.woff2';
@@ -16,7 +16,7 @@ export function fontStart() {
       handler(html, ctx) {
         const asset = Object.values(ctx.bundle ?? {}).find((f) => f.type === 'asset' && f.names?.includes(FILE));
         const start = asset
-          ? `new FontFace('Inter', ${JSON.stringify(interSource(`./${asset.fileName}`))}, ` +
+          ? `new FontFace(${JSON.stringify(INTER_FAMILY)}, ${JSON.stringify(interSource(`./${asset.fileName}`))}, ` +
             `${JSON.stringify(interDescriptors('normal'))}).load().catch(function () { return null; })`
           : 'null';
         return html.replace(PLACEHOLDER, start);

@@ -8,10 +8,10 @@
 // before this script has even arrived.
 import uprightUrl from '@fontsource-variable/inter/files/inter-latin-wght-normal.woff2?url';
 import italicUrl from '@fontsource-variable/inter/files/inter-latin-wght-italic.woff2?url';
-import { interDescriptors, interSource } from './interFace.js';
+import { INTER_FAMILY, interDescriptors, interSource } from './interFace.js';
 
 function face(url, style) {
-  return new FontFace('Inter', interSource(url), interDescriptors(style));
+  return new FontFace(INTER_FAMILY, interSource(url), interDescriptors(style));
 }
 
 // The loaded upright face, or null when its file could not be read.
