@@ -23,7 +23,7 @@ describe('moving', () => {
       frames = [];
     });
 
-    // A store that takes (or refuses) each position and hands the rectangle back as props do.
+    // A store that takes (or refuses) each position; the action reads the rectangle as it is.
     function drag({ refuse = false } = {}) {
       vi.stubGlobal('requestAnimationFrame', (f) => frames.push(f));
       vi.stubGlobal('cancelAnimationFrame', (id) => (frames[id - 1] = null));
@@ -31,12 +31,10 @@ describe('moving', () => {
       const commits = [];
       const rect = { x: 100, y: 100, width: 480, height: 270 };
       const params = () => ({ scale: 0.5, rect: { ...rect }, bounds: canvas, onChange });
-      const action = moveAction(node, params());
+      moveAction(node, params);
       function onChange(p) {
         commits.push(p);
-        if (refuse) return;
-        Object.assign(rect, p);
-        action.update(params());
+        if (!refuse) Object.assign(rect, p);
       }
       const ev = (type, x, y) => Object.assign(new Event(type), { clientX: x, clientY: y, pointerId: 1 });
       node.dispatchEvent(ev('pointerdown', 10, 10));

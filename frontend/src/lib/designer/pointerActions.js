@@ -61,33 +61,33 @@ function capture(node, id) {
 }
 
 // Shared drag skeleton: begin(e) returns false to ignore the press, move(e) runs per movement,
-// end() once the press is over.
+// end() once the press is over. At rest only the press is listened for: a canvas of many
+// rectangles adds one listener for each as it is made, and the others come with a press.
 function dragAction(node, getParams, { begin, move, end, stopPropagation }) {
-  let dragging = false;
-  const down = (e) => {
-    if (stopPropagation) e.stopPropagation();
-    if (begin(e, getParams()) === false) return;
-    dragging = true;
-    capture(node, e.pointerId);
-  };
-  const onMove = (e) => {
-    if (dragging) move(e, getParams());
-  };
-  const up = (e) => {
-    if (!dragging) return;
-    dragging = false;
-    release(node, e.pointerId);
-    end?.();
-  };
-  node.addEventListener('pointerdown', down);
-  node.addEventListener('pointermove', onMove);
-  node.addEventListener('pointerup', up);
-  node.addEventListener('pointercancel', up);
-  return () => {
-    node.removeEventListener('pointerdown', down);
+  const onMove = (e) => move(e, getParams());
+  const stop = () => {
     node.removeEventListener('pointermove', onMove);
     node.removeEventListener('pointerup', up);
     node.removeEventListener('pointercancel', up);
+  };
+  const up = (e) => {
+    stop();
+    release(node, e.pointerId);
+    end?.();
+  };
+  const down = (e) => {
+    if (stopPropagation) e.stopPropagation();
+    if (begin(e, getParams()) === false) return;
+    stop();
+    node.addEventListener('pointermove', onMove);
+    node.addEventListener('pointerup', up);
+    node.addEventListener('pointercancel', up);
+    capture(node, e.pointerId);
+  };
+  node.addEventListener('pointerdown', down);
+  return () => {
+    node.removeEventListener('pointerdown', down);
+    stop();
   };
 }
 
@@ -123,14 +123,14 @@ function frameCommit(commit) {
   };
 }
 
-// params: { scale, rect, bounds, onChange({x, y}), onStart() }
+// params() gives { scale, rect, bounds, onChange({x, y}), onStart() } as they are at that
+// moment: read only while a press lasts, so nothing of them is kept up to date at rest.
 // While the pointer moves, this rectangle's own element follows it at once; the design takes
 // the position at most once a frame and at the release.
-export function moveAction(node, initial) {
-  let params = initial;
+export function moveAction(node, params) {
   let start = null;
-  const changes = frameCommit((p) => params.onChange(p));
-  const destroy = dragAction(node, () => params, {
+  const changes = frameCommit((p) => params().onChange(p));
+  const destroy = dragAction(node, params, {
     stopPropagation: true,
     begin(e, p) {
       if (!(p.scale > 0)) return false;
@@ -150,13 +150,13 @@ export function moveAction(node, initial) {
       // design refused the move).
       requestAnimationFrame(() => {
         if (start === null || changes.pending) return;
-        node.style.left = `${params.rect.x}px`;
-        node.style.top = `${params.rect.y}px`;
+        const { rect } = params();
+        node.style.left = `${rect.x}px`;
+        node.style.top = `${rect.y}px`;
       });
     },
   });
   return {
-    update: (next) => (params = next),
     destroy() {
       changes.cancel();
       start = null;
