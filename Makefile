@@ -13,7 +13,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config git \
   xvfb xauth xdotool imagemagick x11-utils chromium webkit2gtk-driver ffmpeg dpkg-dev file \
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl \
   librsvg2-bin desktop-file-utils lintian \
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev lld valgrind
 
 # Headless-friendly GTK/WebKit: no session bus, no accessibility bus.
 export GSETTINGS_BACKEND := memory

@@ -73,10 +73,24 @@ function(zirerir_shell_library name)
   add_dependencies(${name} zirerir-request-guard)
 endfunction()
 
+# What runs from start until the page has gone quiet, and the page files served meanwhile, come
+# first in the program's file (startup-symbols.txt, written by startup_symbols.py): the kernel maps
+# a program's file in blocks around each page used, so start-up code spread over the whole file
+# keeps most of it resident at rest. A name the program no longer has is passed over.
+function(zirerir_startup_order target)
+  if(ZIRERIR_ORDERED_LINK)
+    set(list "${CMAKE_CURRENT_SOURCE_DIR}/cmake/startup-symbols.txt")
+    target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${list}"
+      LINKER:--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${list}")
+  endif()
+endfunction()
+
 zirerir_shell_library(zirerir_shell)
 add_executable(lumatrope-zirerir src/main.cpp)
 target_compile_options(lumatrope-zirerir PRIVATE ${ZIRERIR_WARNINGS})
 target_link_libraries(lumatrope-zirerir PRIVATE zirerir_shell)
+zirerir_startup_order(lumatrope-zirerir)
 install(TARGETS lumatrope-zirerir RUNTIME DESTINATION bin)
 
 if(ZIRERIR_TESTS)
@@ -86,5 +100,6 @@ if(ZIRERIR_TESTS)
   target_compile_options(lumatrope-zirerir-test PRIVATE ${ZIRERIR_WARNINGS})
   target_compile_definitions(lumatrope-zirerir-test PRIVATE ZIRERIR_TEST_HOOKS=1)
   target_link_libraries(lumatrope-zirerir-test PRIVATE zirerir_shell)
+  zirerir_startup_order(lumatrope-zirerir-test)
   include(cmake/shell_tests.cmake OPTIONAL)
 endif()

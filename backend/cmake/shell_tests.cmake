@@ -14,6 +14,12 @@ target_compile_definitions(zirerir_shell_tests PRIVATE ZIRERIR_FRONTEND_DIST="${
 target_link_libraries(zirerir_shell_tests PRIVATE zirerir_shell GTest::gtest GTest::gtest_main)
 gtest_discover_tests(zirerir_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
 
+if(ZIRERIR_ORDERED_LINK)
+  add_test(NAME shell.startup_order COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/startup_order_test.py
+    $<TARGET_FILE:lumatrope-zirerir> ${CMAKE_CURRENT_SOURCE_DIR}/cmake/startup-symbols.txt)
+  set_tests_properties(shell.startup_order PROPERTIES TIMEOUT 60)
+endif()
+
 add_executable(x_close_window tests/shell/x_close_window.cpp)
 target_link_libraries(x_close_window PRIVATE PkgConfig::X11)
 add_executable(x_frame_watch tests/shell/x_frame_watch.cpp)
