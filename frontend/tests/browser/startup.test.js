@@ -69,6 +69,15 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   const page = await browser.newPage();
   await installFakeBackend(page, { load_settings: { gate: 'settings', ok: {} } });
   await watchSplash(page);
+  // Whether the document had its body yet when the window was asked to show.
+  await page.addInitScript(() => {
+    const h = window.webkit.messageHandlers.zirerir;
+    const post = h.postMessage;
+    h.postMessage = (text) => {
+      if (JSON.parse(text).cmd === 'show_main_window') window.__showWithBody ??= document.body !== null;
+      return post(text);
+    };
+  });
   await page.goto(server.url + '/index.html');
   await heldAt(page, 'settings');
   await page.waitForFunction(() => window.__calls.length > 0);
@@ -82,6 +91,8 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   const made = await calls(page);
   assert.deepEqual(made.slice(0, 2).map((c) => c.cmd), ['show_main_window', 'load_settings']);
   assert.deepEqual(made[0].args, {});
+  // Asked for by the host page's head, before the page's script has even arrived.
+  assert.equal(await page.evaluate(() => window.__showWithBody), false);
 
   const s = await page.evaluate(() => window.__splash);
   const widths = s.widths.map((w) => parseFloat(w));

@@ -51,6 +51,15 @@ describe('CommandClient', () => {
       await expect(cc[fn](...args)).resolves.toEqual(failed);
     });
 
+    it('showMainWindow takes up the host page\'s own request once, then asks itself', async () => {
+      const calls = installBridge({ show_main_window: null });
+      globalThis.__mainWindowShown = Promise.reject('main window not found');
+      await expect(cc.showMainWindow()).resolves.toBeUndefined();
+      expect(calls).toEqual([]);
+      await expect(cc.showMainWindow()).resolves.toBeUndefined();
+      expect(calls).toEqual([{ cmd: 'show_main_window', args: {} }]);
+    });
+
     it('writes "open url failed" with the error to the console', async () => {
       installBridge({ open_url: { err: 'only http(s) URLs are allowed' } });
       await cc.openUrl('file:///etc/passwd');

@@ -10,9 +10,13 @@ export const BUILT_IN_VERSION = __BUILT_IN_VERSION__;
 
 // --- window, settings, version ---------------------------------------------------------
 
-// Ignored on failure: the back end's watchdog deals with a window that never shows.
+// Ignored on failure: the back end's watchdog deals with a window that never shows. The host
+// page (index.html) has asked once already, before this script arrived: the first call takes
+// that request's answer instead of asking again.
 export function showMainWindow() {
-  return invoke('show_main_window').then(
+  const asked = globalThis.__mainWindowShown;
+  globalThis.__mainWindowShown = undefined;
+  return (asked ?? invoke('show_main_window')).then(
     () => undefined,
     () => undefined,
   );
