@@ -219,7 +219,8 @@ om=$(median "${ours_map[@]}"); bm=$(median "${bare_map[@]}"); xm=$(median "${ope
 op=$(median "${ours_pss[@]}"); bp=$(median "${bare_pss[@]}"); xp=$(median "${open_pss[@]}")
 um=$(median "${usable[@]}"); gm=$(median "${gaps[@]}")
 echo "RATIO startup_window_visible $(ratio "$om" "$bm")x ($om ms vs $bm ms)"
-echo "RATIO startup_idle_pss $(ratio "$op" "$bp")x ($((op / 1024)) MiB vs $((bp / 1024)) MiB)"
+# Three places: the goal (1.15) lies within a hundredth of where the tree stands.
+echo "RATIO startup_idle_pss $(awk -v a="$op" -v b="$bp" 'BEGIN { printf "%.3f", a / b }')x ($op KiB vs $bp KiB)"
 ou=$(median "${ours_uss[@]}"); bu=$(median "${bare_uss[@]}")
 echo "RATIO startup_idle_private $(ratio "$ou" "$bu")x ($((ou / 1024)) MiB vs $((bu / 1024)) MiB)"
 oa=$(median "${ours_anon[@]}"); ba=$(median "${bare_anon[@]}")
