@@ -214,13 +214,14 @@ kinds() {
 echo "PSS by process (median): ours $(kinds "$ours_kinds")| bare $(kinds "$bare_kinds")"
 echo "exec to page usable (ms): ${usable[*]}; longest frame gap in the fade (ms): ${gaps[*]}"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# a / b to two places, or to as many as the third argument says
+ratio() { awk -v a="$1" -v b="$2" -v n="${3:-2}" 'BEGIN { printf "%." n "f", a / b }'; }
 om=$(median "${ours_map[@]}"); bm=$(median "${bare_map[@]}"); xm=$(median "${open_map[@]}")
 op=$(median "${ours_pss[@]}"); bp=$(median "${bare_pss[@]}"); xp=$(median "${open_pss[@]}")
 um=$(median "${usable[@]}"); gm=$(median "${gaps[@]}")
 echo "RATIO startup_window_visible $(ratio "$om" "$bm")x ($om ms vs $bm ms)"
 # Three places: the goal (1.15) lies within a hundredth of where the tree stands.
-echo "RATIO startup_idle_pss $(awk -v a="$op" -v b="$bp" 'BEGIN { printf "%.3f", a / b }')x ($op KiB vs $bp KiB)"
+echo "RATIO startup_idle_pss $(ratio "$op" "$bp" 3)x ($op KiB vs $bp KiB)"
 ou=$(median "${ours_uss[@]}"); bu=$(median "${bare_uss[@]}")
 echo "RATIO startup_idle_private $(ratio "$ou" "$bu")x ($((ou / 1024)) MiB vs $((bu / 1024)) MiB)"
 oa=$(median "${ours_anon[@]}"); ba=$(median "${bare_anon[@]}")

@@ -79,10 +79,10 @@ endfunction()
 # keeps most of it resident at rest. A name the program no longer has is passed over.
 function(zirerir_startup_order target)
   if(ZIRERIR_ORDERED_LINK)
-    set(list "${CMAKE_CURRENT_SOURCE_DIR}/cmake/startup-symbols.txt")
-    target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${list}"
+    set(symbols "${CMAKE_CURRENT_SOURCE_DIR}/cmake/startup-symbols.txt")
+    target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${symbols}"
       LINKER:--no-warn-symbol-ordering)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${list}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${symbols}")
   endif()
 endfunction()
 

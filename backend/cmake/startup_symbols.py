@@ -54,7 +54,7 @@ def executed_functions(profile, program):
             elif kind == "fn" and current_object == program:
                 fn = names.get(key, "")
                 # Not callgrind's own names, as "(below main)", nor bare addresses.
-                if re.fullmatch(r"[A-Za-z_][\w.$]*", fn) and not fn.startswith("0x"):
+                if re.fullmatch(r"[A-Za-z_][\w.$]*", fn):
                     found.add(fn)
     return found
 

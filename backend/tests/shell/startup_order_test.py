@@ -35,9 +35,10 @@ class StartupOrder(unittest.TestCase):
     def ahead_of_the_rest(self, kind, listed):
         """Every listed symbol of this kind lies below every unlisted one."""
         places = {name: addr for name, (addr, k) in self.symbols.items() if k == kind}
-        mine = [places[n] for n in listed if n in places]
+        listed = set(listed)
+        mine = {places[n] for n in listed if n in places}
         # A name at a listed one's address is the same code (a constructor's two names).
-        others = [addr for name, addr in places.items() if name not in set(listed) and addr not in set(mine)]
+        others = [addr for name, addr in places.items() if name not in listed and addr not in mine]
         self.assertTrue(mine, f"none of the listed {kind} symbols is in the program")
         self.assertLess(max(mine), min(others), f"a listed {kind} symbol lies after an unlisted one")
 
