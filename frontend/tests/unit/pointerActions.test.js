@@ -1,5 +1,5 @@
 import { describe, it, expect, vi, afterEach } from 'vitest';
-import { movedRect, moveAction, resizedRect, resizeAction, splitterAction } from '../../src/lib/designer/pointerActions.js';
+import { movedRect, moveDrag, resizedRect, resizeAction, splitterAction } from '../../src/lib/designer/pointerActions.js';
 
 const canvas = { width: 1920, height: 1080 };
 
@@ -31,7 +31,7 @@ describe('moving', () => {
       const commits = [];
       const rect = { x: 100, y: 100, width: 480, height: 270 };
       const params = () => ({ scale: 0.5, rect: { ...rect }, bounds: canvas, onChange });
-      moveAction(node, params);
+      node.addEventListener('pointerdown', moveDrag(node, params).press);
       function onChange(p) {
         commits.push(p);
         if (!refuse) Object.assign(rect, p);
@@ -97,7 +97,7 @@ describe('resizing', () => {
     vi.stubGlobal('cancelAnimationFrame', (id) => (frames[id - 1] = null));
     const node = document.createElement('div');
     const commits = [];
-    resizeAction(node, { handle: 'se', scale: 1, rect: { x: 0, y: 0, width: 100, height: 100 }, bounds: canvas, ratio: null, onChange: (p) => commits.push(p) });
+    resizeAction(node, () => ({ handle: 'se', scale: 1, rect: { x: 0, y: 0, width: 100, height: 100 }, bounds: canvas, ratio: null, onChange: (p) => commits.push(p) }));
     const ev = (type, x) => Object.assign(new Event(type), { clientX: x, clientY: 0, pointerId: 1 });
     node.dispatchEvent(ev('pointerdown', 0));
     node.dispatchEvent(ev('pointermove', 10));

@@ -61,8 +61,8 @@ function capture(node, id) {
 }
 
 // Shared drag skeleton: begin(e) returns false to ignore the press, move(e) runs per movement,
-// end() once the press is over. At rest only the press is listened for: a canvas of many
-// rectangles adds one listener for each as it is made, and the others come with a press.
+// end() once the press is over. press(e) begins it: at rest nothing else is listened for, and
+// the press itself is heard by the caller, once for many rectangles if it likes.
 function dragAction(node, getParams, { begin, move, end, stopPropagation }) {
   const onMove = (e) => move(e, getParams());
   const stop = () => {
@@ -75,7 +75,7 @@ function dragAction(node, getParams, { begin, move, end, stopPropagation }) {
     release(node, e.pointerId);
     end?.();
   };
-  const down = (e) => {
+  const press = (e) => {
     if (stopPropagation) e.stopPropagation();
     if (begin(e, getParams()) === false) return;
     stop();
@@ -84,10 +84,15 @@ function dragAction(node, getParams, { begin, move, end, stopPropagation }) {
     node.addEventListener('pointercancel', up);
     capture(node, e.pointerId);
   };
-  node.addEventListener('pointerdown', down);
+  return { press, destroy: stop };
+}
+
+// A drag begun by a press on the node itself.
+function pressedOn(node, drag) {
+  node.addEventListener('pointerdown', drag.press);
   return () => {
-    node.removeEventListener('pointerdown', down);
-    stop();
+    node.removeEventListener('pointerdown', drag.press);
+    drag.destroy();
   };
 }
 
@@ -126,11 +131,11 @@ function frameCommit(commit) {
 // params() gives { scale, rect, bounds, onChange({x, y}), onStart() } as they are at that
 // moment: read only while a press lasts, so nothing of them is kept up to date at rest.
 // While the pointer moves, this rectangle's own element follows it at once; the design takes
-// the position at most once a frame and at the release.
-export function moveAction(node, params) {
+// the position at most once a frame and at the release. The caller hands on the press.
+export function moveDrag(node, params) {
   let start = null;
   const changes = frameCommit((p) => params().onChange(p));
-  const destroy = dragAction(node, params, {
+  const drag = dragAction(node, params, {
     stopPropagation: true,
     begin(e, p) {
       if (!(p.scale > 0)) return false;
@@ -157,20 +162,21 @@ export function moveAction(node, params) {
     },
   });
   return {
+    press: drag.press,
     destroy() {
       changes.cancel();
       start = null;
-      destroy();
+      drag.destroy();
     },
   };
 }
 
-// params: { handle, scale, rect, bounds, ratio, min, onChange({x, y, width, height}), onStart() }
-export function resizeAction(node, initial) {
-  let params = initial;
+// params() gives { handle, scale, rect, bounds, ratio, min, onChange({x, y, width, height}),
+// onStart() } as they are at that moment, like a move's.
+export function resizeAction(node, params) {
   let start = null;
-  const changes = frameCommit((p) => params.onChange(p));
-  const destroy = dragAction(node, () => params, {
+  const changes = frameCommit((p) => params().onChange(p));
+  const destroy = pressedOn(node, dragAction(node, params, {
     stopPropagation: true,
     begin(e, p) {
       if (!(p.scale > 0)) return false;
@@ -184,9 +190,8 @@ export function resizeAction(node, initial) {
     end() {
       changes.flush();
     },
-  });
+  }));
   return {
-    update: (next) => (params = next),
     destroy() {
       changes.cancel();
       destroy();
@@ -198,7 +203,7 @@ export function resizeAction(node, initial) {
 export function splitterAction(node, initial) {
   let params = initial;
   let start = null;
-  const destroy = dragAction(node, () => params, {
+  const destroy = pressedOn(node, dragAction(node, () => params, {
     stopPropagation: false,
     begin(e, p) {
       start = { px: e.clientX, width: p.get() };
@@ -208,6 +213,6 @@ export function splitterAction(node, initial) {
       const offset = p.inverted ? raw : -raw;
       p.set(clamp(start.width + offset, p.min ?? 200, p.max ?? 800));
     },
-  });
+  }));
   return { update: (next) => (params = next), destroy };
 }
