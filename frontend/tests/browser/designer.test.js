@@ -484,6 +484,31 @@ test('a large opened layout: the picker lists all its widgets, none of the layou
   await page.close();
 });
 
+test('a file whose widgets repeat an id opens whole: every rectangle, every picker entry, no page error', async () => {
+  const at = (x) => ({ id: 'w-same', kind: 'html', x, y: 100, width: 300, height: 200, url: `https://example.test/${x}` });
+  const design = { ...spreadDesign, widgets: [at(0), at(400), at(800)], videos: [] };
+  const page = await open({ width: 1600, height: 1000 }, { load_project: { design, path: '/shows/Repeated.sig' } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.click('#designer-toolbar .popover:nth-of-type(1) .tbtn');
+  await page.getByRole('menuitem', { name: 'Load', exact: true }).click();
+  await page.waitForFunction(() => document.querySelectorAll('.target-picker option[value^="widget:"]').length === 3);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.stage .rect')].map((r) => r.ariaLabel)),
+    ['html1', 'html2', 'html3']);
+  // each is an element of its own: a drag of the second moves it alone
+  const b = await rectOf(page, 'html2').boundingBox();
+  await page.mouse.move(b.x + 10, b.y + b.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(b.x + 60, b.y + b.height / 2, { steps: 4 });
+  await page.mouse.up();
+  const xs = await Promise.all(['html1', 'html2', 'html3'].map(async (l) => (await designRect(page, l)).x));
+  assert.equal(xs[0], 0);
+  assert.ok(xs[1] > 400, `html2 at ${xs[1]}`);
+  assert.equal(xs[2], 800);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('Escape and a picker change while a field holds typed text raise no page error', async () => {
   const page = await openSpread();
   const errors = pageErrors(page);

@@ -197,6 +197,21 @@ describe('normalizeDesign', () => {
     expect(d.videos[0]).toMatchObject({ aspectRatio: 'free', sourceUrl: '', width: 20 });
   });
 
+  it('gives an id that a list repeats a fresh one in its later elements, and keeps them all', () => {
+    const d = normalizeDesign({
+      widgets: [{ id: 'w-a', url: 'one' }, { id: 'w-a', url: 'two' }, { id: 'w-b' }, { id: 'w-a', url: 'three' }],
+      // the same id in the other list is another element's
+      videos: [{ id: 'w-b' }, { id: 'w-b' }],
+    }, 2);
+    expect(d.widgets.map((w) => w.url)).toEqual(['one', 'two', '', 'three']);
+    expect(d.widgets[0].id).toBe('w-a');
+    expect(d.widgets[2].id).toBe('w-b');
+    expect(new Set(d.widgets.map((w) => w.id)).size).toBe(4);
+    expect(d.widgets[1].id).toMatch(/^w-/);
+    expect(d.videos[0].id).toBe('w-b');
+    expect(d.videos[1].id).toMatch(/^v-/);
+  });
+
   it('serialises every key in order, integers only after edits', () => {
     store.addWidget('rss');
     store.addVideo();

@@ -193,6 +193,17 @@ function normalizeVideo(v) {
   };
 }
 
+// The list with an id given again in a later element replaced by a fresh one: the canvas and
+// the inspector find each element by its id, and a file that repeats one still opens whole.
+function withUniqueIds(list, prefix) {
+  const seen = new Set();
+  for (const e of list) {
+    if (seen.has(e.id)) e.id = prefix + uuid();
+    seen.add(e.id);
+  }
+  return list;
+}
+
 // Makes a design from a project file safe to edit; the name is replaced by the caller.
 export function normalizeDesign(input, maxVideoPlayer) {
   const d = input && typeof input === 'object' ? input : {};
@@ -225,8 +236,8 @@ export function normalizeDesign(input, maxVideoPlayer) {
       ...ovRect,
     },
     layoutMode: d.layoutMode === 'overlay' || d.layoutMode === 'neither' ? d.layoutMode : 'background',
-    widgets: Array.isArray(d.widgets) ? d.widgets.map(normalizeWidget) : [],
-    videos: Array.isArray(d.videos) ? d.videos.slice(0, Math.max(1, maxVideoPlayer)).map(normalizeVideo) : [],
+    widgets: withUniqueIds(Array.isArray(d.widgets) ? d.widgets.map(normalizeWidget) : [], 'w-'),
+    videos: withUniqueIds(Array.isArray(d.videos) ? d.videos.slice(0, Math.max(1, maxVideoPlayer)).map(normalizeVideo) : [], 'v-'),
   };
 }
 
