@@ -169,14 +169,12 @@ export function rectList(spec) {
 
     const reconcile = (list) => {
       const next = new Map();
+      // ids are unique within a list (the design store sees to it)
       for (const listed of list) {
-        // a duplicate id still gets a rectangle of its own
-        let key = listed.id;
-        for (let n = 1; next.has(key); n++) key = `${listed.id}\n${n}`;
-        let r = rects.get(key);
+        let r = rects.get(listed.id);
         if (r) r.listed = listed;
-        else r = new Rect(spec, key, listed);
-        next.set(key, r);
+        else r = new Rect(spec, listed.id, listed);
+        next.set(listed.id, r);
       }
       for (const [key, r] of rects) {
         if (next.get(key) === r) continue;
