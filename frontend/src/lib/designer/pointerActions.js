@@ -63,7 +63,7 @@ function capture(node, id) {
 // Shared drag skeleton: begin(e) returns false to ignore the press, move(e) runs per movement,
 // end() once the press is over. press(e) begins it: at rest nothing else is listened for, and
 // the press itself is heard by the caller, once for many rectangles if it likes.
-function dragAction(node, getParams, { begin, move, end, stopPropagation }) {
+function pointerDrag(node, getParams, { begin, move, end, stopPropagation }) {
   const onMove = (e) => move(e, getParams());
   const stop = () => {
     node.removeEventListener('pointermove', onMove);
@@ -135,7 +135,7 @@ function frameCommit(commit) {
 export function moveDrag(node, params) {
   let start = null;
   const changes = frameCommit((p) => params().onChange(p));
-  const drag = dragAction(node, params, {
+  const drag = pointerDrag(node, params, {
     stopPropagation: true,
     begin(e, p) {
       if (!(p.scale > 0)) return false;
@@ -176,7 +176,7 @@ export function moveDrag(node, params) {
 export function resizeAction(node, params) {
   let start = null;
   const changes = frameCommit((p) => params().onChange(p));
-  const destroy = pressedOn(node, dragAction(node, params, {
+  const destroy = pressedOn(node, pointerDrag(node, params, {
     stopPropagation: true,
     begin(e, p) {
       if (!(p.scale > 0)) return false;
@@ -203,7 +203,7 @@ export function resizeAction(node, params) {
 export function splitterAction(node, initial) {
   let params = initial;
   let start = null;
-  const destroy = pressedOn(node, dragAction(node, () => params, {
+  const destroy = pressedOn(node, pointerDrag(node, () => params, {
     stopPropagation: false,
     begin(e, p) {
       start = { px: e.clientX, width: p.get() };
