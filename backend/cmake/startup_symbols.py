@@ -7,20 +7,22 @@ the whole file keeps most of it resident.
 
   backend/cmake/startup_symbols.py [BUILD_DIR]     (a release build; default build/release)
 
-Runs the test build under callgrind in a fresh home (its update check refused at once by a
-proxy that is not there), under xvfb-run when there is no display. A name the program no longer
-has costs nothing at the link; run this again after large changes to the start-up.
+Runs the test build under callgrind in a fresh home, as the benches of the real window run it
+(its update check refused at once by a proxy that is not there, under xvfb-run when there is no
+display). A name the program no longer has costs nothing at the link; run this again after
+large changes to the start-up.
 """
-import json
 import os
 import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+from window_env import prepare  # noqa: E402
+
 OUT = os.path.join(HERE, "startup-symbols.txt")
 QUIET_S = 10  # the page has gone quiet when its bridge log has grown no line for this long
 LIMIT_S = 600
@@ -64,27 +66,19 @@ def main():
     program = os.path.join(build, "lumatrope-zirerir-test")
     if not os.access(program, os.X_OK):
         sys.exit(f"startup_symbols.py: {program} is missing; build first (make build)")
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable,
-                               os.path.abspath(__file__), build])
-    with tempfile.TemporaryDirectory() as home:
-        os.mkdir(os.path.join(home, "run"), 0o700)
-        log = os.path.join(home, "bridge.log")
-        profile = os.path.join(home, "callgrind.out")
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_CACHE_HOME=os.path.join(home, "cache"), ProgramData=os.path.join(home, "programdata"),
-                   GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1", ZIRERIR_TEST_BRIDGE_LOG=log,
-                   HTTPS_PROXY="http://127.0.0.1:9", https_proxy="http://127.0.0.1:9",
-                   HTTP_PROXY="http://127.0.0.1:9", http_proxy="http://127.0.0.1:9",
-                   NO_PROXY="127.0.0.1", no_proxy="127.0.0.1")
+    prepare(program)
+    from window_test import Home
+
+    home = Home()
+    try:
+        profile = os.path.join(home.root, "callgrind.out")
         proc = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", f"--callgrind-out-file={profile}",
-                                 program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 program], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         start = time.monotonic()
         size, grown = -1, time.monotonic()
         while True:
             now = time.monotonic()
-            seen = os.path.getsize(log) if os.path.exists(log) else 0
+            seen = os.path.getsize(home.bridge_log) if os.path.exists(home.bridge_log) else 0
             if seen != size:
                 size, grown = seen, now
             if size > 0 and now - grown >= QUIET_S:
@@ -95,8 +89,7 @@ def main():
             time.sleep(0.2)
         proc.send_signal(signal.SIGINT)
         proc.wait(timeout=120)
-        with open(log, encoding="utf-8") as f:
-            lines = [json.loads(line) for line in f if line.strip()]
+        lines = home.log()
         if not any(line.get("cmd") == "show_main_window" for line in lines):
             sys.exit("startup_symbols.py: the page never asked to be shown")
         files = page_file_symbols(build)
@@ -104,6 +97,8 @@ def main():
                   for line in lines if line.get("verdict") == "served"]
         served = [s for s in served if s]
         functions = sorted(executed_functions(profile, os.path.realpath(program)))
+    finally:
+        home.cleanup()
     if len(functions) < 50:
         sys.exit(f"startup_symbols.py: only {len(functions)} functions were seen; is valgrind working?")
     # Page files in the order served, then the code.

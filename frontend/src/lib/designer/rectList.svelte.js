@@ -31,8 +31,7 @@ class Rect {
   // set by the list, read by the rectangle's effect
   selected = $state.raw(false);
   hovered = $state.raw(false);
-  // its key in the list, what the list holds and the element as the design holds it now
-  key;
+  // what the list holds and the element as the design holds it now
   listed;
   el;
   node = blankRect();
@@ -45,9 +44,8 @@ class Rect {
   #stop;
   #move = null;
 
-  constructor(spec, key, listed) {
+  constructor(spec, listed) {
     this.#spec = spec;
-    this.key = key;
     this.listed = listed;
     this.el = spec.element(listed);
     this.selected = spec.selected(this.el, spec.selection);
@@ -162,10 +160,8 @@ export function rectList(spec) {
     let rects = new Map();
     // the rectangle under the pointer: one at a time
     let hovered = null;
-    const rectOf = (target) => {
-      const r = target?.closest?.('.rect')?.__rect;
-      return r && rects.get(r.key) === r ? r : null;
-    };
+    // only this box's own rectangles are inside it
+    const rectOf = (target) => target?.closest?.('.rect')?.__rect ?? null;
 
     const reconcile = (list) => {
       const next = new Map();
@@ -173,7 +169,7 @@ export function rectList(spec) {
       for (const listed of list) {
         let r = rects.get(listed.id);
         if (r) r.listed = listed;
-        else r = new Rect(spec, listed.id, listed);
+        else r = new Rect(spec, listed);
         next.set(listed.id, r);
       }
       for (const [key, r] of rects) {
