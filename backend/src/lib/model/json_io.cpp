@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -311,15 +310,27 @@ Status with_field(R& rec, std::size_t index, F&& f) {
     return st;
 }
 
+// The fields of a record read so far, one bit each; records have at most 32 fields.
+class SeenFields {
+public:
+    void set(std::size_t i) { bits_ |= std::uint32_t{1} << i; }
+    bool operator[](std::size_t i) const { return (bits_ >> i) & 1U; }
+    std::uint32_t bits() const { return bits_; }
+
+private:
+    std::uint32_t bits_ = 0;
+};
+
 // The first required field not seen, or -1.
 template <class R>
-int first_missing(const std::bitset<32>& seen, std::size_t from = 0) {
-    static constexpr unsigned long kRequired = [] {
-        unsigned long b = 0;
-        each_field<R>([&](std::size_t i, const auto& f) { b |= static_cast<unsigned long>(f.required) << i; });
+int first_missing(const SeenFields& seen, std::size_t from = 0) {
+    static_assert(field_count<R> <= 32);
+    static constexpr std::uint32_t kRequired = [] {
+        std::uint32_t b = 0;
+        each_field<R>([&](std::size_t i, const auto& f) { b |= static_cast<std::uint32_t>(f.required) << i; });
         return b;
     }();
-    if (from == 0 && (kRequired & ~seen.to_ulong()) == 0) return -1;
+    if (from == 0 && (kRequired & ~seen.bits()) == 0) return -1;
     int missing = -1;
     each_field<R>([&](std::size_t i, const auto& f) {
         if (missing < 0 && i >= from && f.required && !seen[i]) missing = static_cast<int>(i);
@@ -502,9 +513,8 @@ inline constexpr auto kFieldReaders = field_readers<J, R>(std::make_index_sequen
 template <JsonSource J, IsRecord R>
 Status read_fields(J& v, R& out) {
     constexpr std::size_t n = field_count<R>;
-    static_assert(n <= 32);
     constexpr const auto& readers = kFieldReaders<J, R>;
-    std::bitset<32> seen;
+    SeenFields seen;
     if (v.is_object()) {
         // The parsed object holds its keys sorted, so faults come in key order.
         SortedKeyCursor<R> fields;
@@ -639,7 +649,7 @@ template <IsRecord R>
 Status read_t(PullParser& p, R& out) {
     constexpr std::size_t n = field_count<R>;
     out = R{};
-    std::bitset<32> seen;
+    SeenFields seen;
     p.skip_ws();
     int c = p.peek();
     if (c == '{') {
