@@ -17,6 +17,10 @@ after(async () => {
 // Records the splash's progress and its leaving, with times, from before the first script:
 // the frames' own times (on the document timeline's clock), the end of the splash's 280 ms
 // linger (the page's timer of that length firing) and the start and length of its fade.
+// The animation's clock and performance.now() can round one instant a few femtoseconds apart
+// (510.60000000149006 against 510.6000000014901), so "not before" allows a microsecond.
+const notBefore = (a, b) => a >= b - 1e-3;
+
 async function watchSplash(page) {
   await page.addInitScript(() => {
     window.__splash = {
@@ -105,10 +109,10 @@ test('start-up: the window first, then the settings; the splash fills, lingers a
   // long that frame takes, it is spent inside the fade.
   assert.ok(s.lingerEndedAt - s.hundredAt >= 270, `lingered ${s.lingerEndedAt - s.hundredAt} ms`);
   assert.equal(s.fade.duration, 350);
-  assert.ok(s.fade.startTime >= s.lingerEndedAt, `the fade started at ${s.fade.startTime}, the linger ended at ${s.lingerEndedAt}`);
-  assert.ok(s.fade.startTime <= s.shellInsertedAt, `the fade started at ${s.fade.startTime}, the layout was mounted at ${s.shellInsertedAt}`);
+  assert.ok(notBefore(s.fade.startTime, s.lingerEndedAt), `the fade started at ${s.fade.startTime}, the linger ended at ${s.lingerEndedAt}`);
+  assert.ok(notBefore(s.shellInsertedAt, s.fade.startTime), `the fade started at ${s.fade.startTime}, the layout was mounted at ${s.shellInsertedAt}`);
   assert.ok(s.splashWithShell, 'the layout appeared beneath the splash');
-  assert.ok(s.goneAt >= s.fade.startTime + 350, `the splash left at ${s.goneAt}, before its fade ended`);
+  assert.ok(notBefore(s.goneAt, s.fade.startTime + 350), `the splash left at ${s.goneAt}, before its fade ended`);
   assert.ok(s.opacities.some((o) => o > 0.1 && o < 0.9), 'the splash passed through half opacity');
   await screenshot(page, 'startup-shell');
   await page.close();
@@ -153,7 +157,7 @@ test('a layout script that comes late keeps the splash up; the layout appears be
   // the fade counts from the script's arrival, so that the layout is seen beneath it
   assert.ok(s.fade.startTime - s.hundredAt >= 700, `the fade started ${s.fade.startTime - s.hundredAt} ms after 100 %`);
   assert.ok(s.splashWithShell, 'the layout appeared beneath the splash');
-  assert.ok(s.goneAt >= s.fade.startTime + 350, 'the splash left before its fade ended');
+  assert.ok(notBefore(s.goneAt, s.fade.startTime + 350), 'the splash left before its fade ended');
   await page.waitForSelector('#designer-toolbar');
   assert.deepEqual(errors, []);
   await page.close();
