@@ -14,13 +14,13 @@ after(async () => {
   await harnessServer?.close();
 });
 
-// Records the splash's progress and its leaving, with times, from before the first script:
-// the frames' own times (on the document timeline's clock), the end of the splash's 280 ms
-// linger (the page's timer of that length firing) and the start and length of its fade.
 // The animation's clock and performance.now() can round one instant a few femtoseconds apart
 // (510.60000000149006 against 510.6000000014901), so "not before" allows a microsecond.
 const notBefore = (a, b) => a >= b - 1e-3;
 
+// Records the splash's progress and its leaving, with times, from before the first script:
+// the frames' own times (on the document timeline's clock), the end of the splash's 280 ms
+// linger (the page's timer of that length firing) and the start and length of its fade.
 async function watchSplash(page) {
   await page.addInitScript(() => {
     window.__splash = {

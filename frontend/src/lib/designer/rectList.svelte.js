@@ -192,7 +192,7 @@ export function rectList(spec) {
     // read before the loop, which finds no rectangle to ask at first
     $effect.pre(() => {
       const selection = spec.selection;
-      for (const r of untrack(() => rects.values())) {
+      for (const r of rects.values()) {
         const selected = spec.selected(r.el, selection);
         if (untrack(() => r.selected) !== selected) r.selected = selected;
       }
