@@ -12,12 +12,9 @@ anonymous memory (smaps_rollup). The growth per upload is the least-squares slop
 readings after the warm-up; an hour is taken as 600 uploads, the pace of the half-hour soak
 that first showed the growth (300 uploads), since an idle window does not grow.
 
-The warm-up is long because the script engine's compilers take the page's code up tier by
-tier as it grows hot, and for the first few hundred uploads that compiled code and its
-profiles are most of the growth: with the JIT turned off (JSC_useJIT=false) the slope over
-those uploads falls to about a quarter. That code is compiled once and then stops growing;
-what an upload leaves behind for good shows only after it. The growth during the warm-up
-is printed too.
+The web process still grows over the first few hundred uploads, by about 6 MiB over 300,
+and then levels off: what an upload leaves behind for good shows only after that. The
+growth during the warm-up is printed too.
 """
 import os
 import subprocess

@@ -2,8 +2,7 @@
 // neither on the network, nor the page's own data, nor one of the program's schemes, such as
 // the resource:// files built into the libraries, which a previewed page could read otherwise.
 // It also keeps the web process's large blocks of the C heap apart, so that they go back to the
-// system once freed, and its script engine to few helper threads and to the optimizing compiler
-// only for code that keeps running.
+// system once freed, and its script engine to few helper threads and to its interpreter.
 #include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -16,14 +15,8 @@ namespace {
 
 std::vector<std::string> own_schemes;
 
-// The script engine's helper threads: the collector's markers (itself included) and compilers.
+// The collector's marking threads, itself included.
 constexpr guint kGcMarkers = 2;
-constexpr guint kCompilerThreads = 1;
-// Executions before a function goes to the optimizing compiler; the engine's own is 1,000.
-// At that, a few of the page's functions reach it while the page first builds itself, and the
-// compiler's code, about 2.5 MiB of the engine's library, then stays resident for good. Code
-// the user keeps running, as in a drag, still reaches it after a few moments.
-constexpr gint kOptimizeAfter = 16000;
 
 gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
     const char* uri = webkit_uri_request_get_uri(request);
@@ -42,14 +35,15 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     // and the next ones of that size stay in the heap as megabytes of free pages.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Before the script engine starts: by default it keeps a marking thread per core beside
-    // its collector and three compiler threads, each with its stack and its allocator caches,
-    // about 1.2 MiB at rest for a page that fills a few MiB of script heap.
+    // its collector, each with its stack and its allocator caches, about 1 MiB at rest for a
+    // page that fills a few MiB of script heap.
     jsc_options_set_uint("numberOfGCMarkers", kGcMarkers);
-    jsc_options_set_uint("maxNumberOfWorklistThreads", kCompilerThreads);
-    for (const char* option : {"thresholdForOptimizeAfterWarmUp", "thresholdForOptimizeAfterLongWarmUp",
-                               "thresholdForOptimizeSoon"}) {
-        jsc_options_set_int(option, kOptimizeAfter);
-    }
+    // The page's code runs in the interpreter, never in machine code. With the compilers on,
+    // the web process grew by 20 to 40 MB an hour of back-to-back uploads, for good, in most
+    // runs; in the interpreter it stays flat and starts some 12 MiB smaller. The page's own
+    // work is short: a drag's script is a tenth of a millisecond a move either way, and opening
+    // 1,000 widgets costs the web process about a third more of its main thread's time.
+    jsc_options_set_boolean("useBaselineJIT", FALSE);
     // The shell hands over its own schemes as a list of strings.
     auto* list = const_cast<GVariant*>(data);
     if (list != nullptr && g_variant_is_of_type(list, G_VARIANT_TYPE_STRING_ARRAY)) {
