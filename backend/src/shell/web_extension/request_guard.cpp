@@ -35,14 +35,15 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     // and the next ones of that size stay in the heap as megabytes of free pages.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Before the script engine starts: by default it keeps a marking thread per core beside
-    // its collector, each with its stack and its allocator caches, about 1 MiB at rest for a
-    // page that fills a few MiB of script heap.
+    // its collector, each with its stack and its allocator caches, more than a page that fills
+    // a few MiB of script heap needs.
     jsc_options_set_uint("numberOfGCMarkers", kGcMarkers);
-    // The page's code runs in the interpreter, never in machine code. With the compilers on,
-    // the web process grew by 20 to 40 MB an hour of back-to-back uploads, for good, in most
-    // runs; in the interpreter it stays flat and starts some 12 MiB smaller. The page's own
+    // Functions run in the interpreter and are never compiled to machine code. With the
+    // compilers on, back-to-back uploads grew the web process by 20 to 40 MB an hour, for good,
+    // in many runs; in the interpreter it stays flat and some 12 MiB smaller. The page's own
     // work is short: a drag's script is a tenth of a millisecond a move either way, and opening
     // 1,000 widgets costs the web process about a third more of its main thread's time.
+    // Previewed pages share the process and run the same way.
     jsc_options_set_boolean("useBaselineJIT", FALSE);
     // The shell hands over its own schemes as a list of strings.
     auto* list = const_cast<GVariant*>(data);
